@@ -1,0 +1,195 @@
+#include "Tmainform.h"
+
+#include "Centrename.h"
+#include "Cp950.h"
+#include "Helpfiles.h"
+#include "Messageboxes.h"
+#include "Modalseam.h"
+#include "Tbackupform.h"
+#include "Tcentrenameform.h"
+#include "Velmodatabase.h"
+#include "Windowactions.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+void CentreOnScreen(QWidget* window);
+
+namespace {
+
+// Creates a module window owned by the main window, shows it modally and
+// destroys it when it closes.
+template <typename Window> void runModule(QWidget* owner) {
+    Window window(owner);
+    ShowModal(&window);
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
+    setObjectName("TMainForm");
+    setWindowTitle("補習社管理系統");
+    resize(800, 600);
+
+    companyName = new QLabel(this);
+    companyName->setObjectName("companyName");
+    companyName->setGeometry(0, 16, 800, 72);
+    companyName->setAlignment(Qt::AlignCenter);
+    QFont f("URW Gothic");
+    f.setPixelSize(48);
+    f.setBold(true);
+    companyName->setFont(f);
+    QPalette p = companyName->palette();
+    p.setColor(QPalette::WindowText, Qt::blue);
+    companyName->setPalette(p);
+    companyName->setToolTip("按兩下更改補習社名稱");
+    companyName->installEventFilter(this);
+
+    auto add = [this](const char* name, const char* caption, QKeySequence key, void (TMainForm::*handler)()) {
+        QAction* a = MakeAction(this, name, caption, key, [this, handler] { (this->*handler)(); });
+        ActionList1 << a;
+        return a;
+    };
+    helpAction = add("helpAction", "說明 F1", Qt::Key_F1, &TMainForm::helpActionExecute);
+    teacherAction = add("teacherAction", "教師 F2", Qt::Key_F2, &TMainForm::teacherActionExecute);
+    studentAction = add("studentAction", "學生 F3", Qt::Key_F3, &TMainForm::studentActionExecute);
+    courseAction = add("courseAction", "課堂 F4", Qt::Key_F4, &TMainForm::courseActionExecute);
+    studentEnrollAction = add("studentEnrollAction", "學生登記 F5", Qt::Key_F5,
+                              &TMainForm::studentEnrollActionExecute);
+    enrolmentAction = add("enrolmentAction", "課堂登記 F6", Qt::Key_F6,
+                          &TMainForm::enrolmentActionExecute);
+    classScheduleAction = add("classScheduleAction", "教師授課表 F7", Qt::Key_F7,
+                              &TMainForm::classScheduleActionExecute);
+    attendanceAction = add("attendanceAction", "上課登記 F8", Qt::Key_F8,
+                           &TMainForm::attendanceActionExecute);
+    reportAction = add("reportAction", "報表 F9", Qt::Key_F9, &TMainForm::reportActionExecute);
+    backupAction = add("backupAction", "資料庫備份 F10", Qt::Key_F10,
+                       &TMainForm::backupActionExecute);
+    exitAction = add("exitAction", "離開 F12", Qt::Key_F12, &TMainForm::exitActionExecute);
+    buildButtons();
+    CentreOnScreen(this);
+}
+
+void TMainForm::buildButtons() {
+    // Four rows of three places; the exit button spans the last two.
+    struct Place {
+        QAction* action;
+        int row, col, span;
+    };
+    const Place places[] = {
+        {teacherAction, 0, 0, 1},       {studentAction, 0, 1, 1},   {courseAction, 0, 2, 1},
+        {studentEnrollAction, 1, 0, 1}, {enrolmentAction, 1, 1, 1}, {classScheduleAction, 1, 2, 1},
+        {attendanceAction, 2, 0, 1},    {reportAction, 2, 1, 1},    {backupAction, 2, 2, 1},
+        {helpAction, 3, 0, 1},          {exitAction, 3, 1, 2},
+    };
+    QFont f = font();
+    f.setPixelSize(24);
+    f.setBold(true);
+    for (const Place& p : places) {
+        const int left = 70 + p.col * 230;
+        const int top = 110 + p.row * 115;
+        const int width = 200 + (p.span - 1) * 230;
+        auto* b = MakeActionButton(this, p.action->objectName().replace("Action", "Button"),
+                                   p.action, left, top, width, 80);
+        b->setFont(f);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    // The backup button names both of its tasks.
+    if (auto* b = findChild<QPushButton*>("backupButton")) {
+        QObject::disconnect(backupAction, &QAction::changed, b, nullptr);
+        b->setText("備份/修復 F10");
+        connect(backupAction, &QAction::changed, b,
+                [this, b] { b->setEnabled(backupAction->isEnabled()); });
+    }
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    FormShow();
+}
+
+void TMainForm::FormShow() {
+    startupFailed = false;
+    velmoDatabase& db = Database();
+    if (!db.open("Tavelin")) {
+        refuseStartup("資料庫開啟錯誤.");
+        return;
+    }
+    if (db.attachedProcesses() >= 2) {
+        refuseStartup("資料庫不能同時開啟.");
+        return;
+    }
+    if (!HasCentreName(db))
+        AskCentreName(this);
+    showCentreName();
+    TBackupForm backup(this);
+    backup.StartupBackup();
+}
+
+void TMainForm::refuseStartup(const QString& message) {
+    InfoBox(message, this);
+    startupFailed = true;
+    QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TMainForm::showCentreName() {
+    const QString name = CentreName(Database());
+    Database().commit();
+    companyName->setText(name);
+    QFont f = companyName->font();
+    if (Cp950Length(name) > 30)
+        f.setPointSize(20);
+    else
+        f.setPixelSize(48);
+    companyName->setFont(f);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == companyName && event->type() == QEvent::MouseButtonDblClick &&
+        Database().isOpen() && !startupFailed) {
+        if (AskCentreName(this))
+            showCentreName();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    velmoDatabase& db = Database();
+    if (!db.isOpen()) {
+        event->accept();
+        return;
+    }
+    if (!startupFailed) {
+        if (!ConfirmBox("關閉系統?", this)) {
+            event->ignore();
+            return;
+        }
+        hide();
+        for (QAction* a : ActionList1)
+            a->setEnabled(false);
+    }
+    TBackupForm backup(this);
+    backup.ExitBackup();
+    event->accept();
+}
+
+void TMainForm::helpActionExecute() { OpenHelp("index.htm"); }
+void TMainForm::teacherActionExecute() {}
+void TMainForm::studentActionExecute() {}
+void TMainForm::courseActionExecute() {}
+void TMainForm::studentEnrollActionExecute() {}
+void TMainForm::enrolmentActionExecute() {}
+void TMainForm::classScheduleActionExecute() {}
+void TMainForm::attendanceActionExecute() {}
+void TMainForm::reportActionExecute() {}
+void TMainForm::backupActionExecute() { runModule<TBackupForm>(this); }
+void TMainForm::exitActionExecute() { close(); }

@@ -1,0 +1,17 @@
+#include "Centrename.h"
+
+#include "Velmodatabase.h"
+
+QString CentreName(velmoDatabase& db) {
+    return db.scalar("SELECT value FROM Setting WHERE name = 'centreName'").toString();
+}
+
+void SetCentreName(velmoDatabase& db, const QString& name) {
+    db.execute("INSERT INTO Setting(name, value) VALUES('centreName', ?) "
+               "ON CONFLICT(name) DO UPDATE SET value = excluded.value",
+               {name});
+}
+
+bool HasCentreName(velmoDatabase& db) {
+    return db.scalar("SELECT count(*) FROM Setting WHERE name = 'centreName'").toLongLong() > 0;
+}

@@ -1,0 +1,74 @@
+#include "Datetime.h"
+
+#include "Platformseams.h"
+
+#include <ctime>
+
+namespace {
+
+// Local calendar fields to a stamp; fields out of range carry over and
+// daylight saving is decided by the system, as mktime does.
+dbDateTime localStamp(int year, int month, int day, int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return static_cast<dbDateTime>(std::mktime(&t));
+}
+
+std::tm localFields(dbDateTime value) {
+    std::time_t t = static_cast<std::time_t>(value);
+    std::tm out{};
+    localtime_r(&t, &out);
+    return out;
+}
+
+bool twoDigits(const QString& text, int& out) {
+    bool ok = false;
+    out = text.trimmed().toInt(&ok, 10);
+    return ok && !text.trimmed().isEmpty();
+}
+
+} // namespace
+
+dbDateTime TodayMidnight() {
+    const std::tm now = localFields(NowStamp());
+    return localStamp(now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, 0, 0, 0);
+}
+
+QDateTime ToCalendarDateTime(dbDateTime value) {
+    const std::tm f = localFields(value);
+    return QDateTime(QDate(f.tm_year + 1900, f.tm_mon + 1, f.tm_mday),
+                     QTime(f.tm_hour, f.tm_min, f.tm_sec));
+}
+
+dbDateTime ToDbDateTime(const QDateTime& value) {
+    const QDate d = value.date();
+    const QTime t = value.time();
+    return localStamp(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+}
+
+QString TimeOfDayText(dbDateTime value) {
+    if (value < 0)
+        return "00:00";
+    const std::tm f = localFields(value);
+    return QString("%1:%2").arg(f.tm_hour, 2, 10, QChar('0')).arg(f.tm_min, 2, 10, QChar('0'));
+}
+
+bool SetTimeOfDay(dbDateTime& value, const QString& text) {
+    if (text.size() < 3 || text[2] != ':')
+        return false;
+    int hour = 0, minute = 0;
+    if (!twoDigits(text.mid(0, 2), hour) || !twoDigits(text.mid(3, 2), minute))
+        return false;
+    if (value < 0)
+        value = NowStamp();
+    const std::tm f = localFields(value);
+    value = localStamp(f.tm_year + 1900, f.tm_mon + 1, f.tm_mday, hour, minute,
+                       minute == 59 ? 59 : 0);
+    return true;
+}

@@ -1,0 +1,23 @@
+// Day boundaries and conversions between stored date-times (seconds since
+// 1970 UTC, negative = never set) and the calendar date-times of the date
+// pickers, always through local time. A day runs 00:00:00 to 23:59:59.
+#pragma once
+
+#include "Records.h"
+
+#include <QDateTime>
+#include <QString>
+
+// Today 00:00:00 local time (from the clock seam).
+dbDateTime TodayMidnight();
+// The local calendar date-time of a stored date-time, milliseconds 0.
+QDateTime ToCalendarDateTime(dbDateTime value);
+// A calendar date-time (milliseconds dropped) as a stored date-time.
+dbDateTime ToDbDateTime(const QDateTime& value);
+// "HH:MM" of the local time; "00:00" when never set.
+QString TimeOfDayText(dbDateTime value);
+// Sets the local time of day from "HH:MM" (second 59 when the minute is
+// 59); a never-set value first becomes now. Hours and minutes beyond their
+// range carry over. Returns false, leaving the value alone, when the text
+// is not of that shape.
+bool SetTimeOfDay(dbDateTime& value, const QString& text);

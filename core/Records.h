@@ -1,0 +1,134 @@
+// The stored records of the centre: one struct a table, fields in the order
+// the table stores them (members in their declaration order). Records own
+// their texts; references are typed object identifiers (0 = none).
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <cstdint>
+
+// Seconds since 1970-01-01 00:00:00 UTC; negative means never set. 64-bit,
+// so dates after 2038 stay correct.
+using dbDateTime = qint64;
+constexpr dbDateTime NeverSet = -1;
+
+// The object identifier of a record of table T; 0 is the null reference.
+template <typename T> struct Reference {
+    qint64 oid = 0;
+
+    Reference() = default;
+    explicit Reference(qint64 id) : oid(id) {}
+    bool isNull() const { return oid == 0; }
+    explicit operator bool() const { return oid != 0; }
+    bool operator==(const Reference&) const = default;
+};
+
+// Attendance status values.
+enum AttendanceStatus : qint8 { Present = 0, Absent = 1, OnLeave = 2 };
+
+struct Student {
+    qint32 id = 0;
+    QString chineseName;
+    QString tel1;
+    QString tel2;
+    QString tel3;
+    QString fax;
+    QString email;
+    QString address;
+    QString remark;
+    QString schoolName;
+    QString parentName;
+    QString parentTel;
+};
+
+struct Teacher {
+    qint32 id = 0;
+    QString chineseName;
+    QString tel1;
+    QString tel2;
+    QString tel3;
+    QString fax;
+    QString email;
+    QString address;
+    QString remark;
+};
+
+struct Course {
+    QString code;
+    QString title;
+    dbDateTime startTime = NeverSet;
+    dbDateTime startDate = NeverSet;
+    dbDateTime completeDate = NeverSet;
+    float hours = 0;
+    float hourlyRate = 0;
+    QString remark;
+    Reference<Teacher> teacher;
+    QVector<Reference<Student>> students;
+};
+
+struct Attendance;
+
+// One lesson that was held.
+struct ClassTake {
+    dbDateTime transDate = NeverSet;
+    Reference<Course> course;
+    Reference<Teacher> teacher;
+    // The attendance records of the lesson in insertion order. Read-only
+    // here: inserting or removing an Attendance changes it.
+    QVector<Reference<Attendance>> attendances;
+    float hourlyRate = 0;
+    float hours = 0;
+};
+
+struct Attendance {
+    qint8 status = Present;
+    Reference<Student> student;
+    Reference<ClassTake> classTake;
+};
+
+struct BackupRecord {
+    dbDateTime lastBackupDate = NeverSet;
+    bool everytime = false;
+    bool everyday = true;
+    qint8 lastBackup = 0;
+    qint8 totalBackup = 7;
+    QString path;
+    QString path2;
+    bool backupPath = false;
+    bool backupPath2 = false;
+    bool everyhour = false;
+    qint8 hour = 1;
+    bool isEveryTime = false;
+};
+
+struct PrintPreviewSetup {
+    qint8 pageSize = 1;
+    double pageHeight = 297;
+    double pageWidth = 210;
+};
+
+struct Mail {
+    QString name;
+    QString subject;
+    QString greetingHead;
+    QString greetingTail;
+    QString body;
+    QString attachment;
+    bool html = false;
+};
+
+struct MailSetup {
+    QString smtpServer;
+    qint16 port = 0;
+    QString username;
+    QString password;
+    QString sender;
+    QString subject;
+    QString greetingHead;
+    QString greetingTail;
+    QString body;
+    QString attachment;
+    bool html = false;
+    qint16 delay = 0;
+    QString dns;
+};

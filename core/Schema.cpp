@@ -1,0 +1,313 @@
+#include "Schema.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
+
+#include <QByteArray>
+#include <set>
+
+QString columnText(SQLite::Statement& s, int index) {
+    const SQLite::Column c = s.getColumn(index);
+    if (c.isNull())
+        return QString("");
+    const char* text = c.getText();
+    return QString::fromUtf8(text, c.getBytes());
+}
+
+namespace {
+
+// Field factories: one overload per stored type.
+template <typename T> FieldSpec<T> field(const char* name, QString T::*m) {
+    return {name, "TEXT NOT NULL DEFAULT ''",
+            [m](SQLite::Statement& s, int i, const T& r) { s.bind(i, (r.*m).toStdString()); },
+            [m](SQLite::Statement& s, int i, T& r) { r.*m = columnText(s, i); }};
+}
+
+template <typename T, typename N>
+    requires std::is_integral_v<N>
+FieldSpec<T> field(const char* name, N T::*m) {
+    return {name, "INTEGER NOT NULL DEFAULT 0",
+            [m](SQLite::Statement& s, int i, const T& r) {
+                s.bind(i, static_cast<int64_t>(r.*m));
+            },
+            [m](SQLite::Statement& s, int i, T& r) {
+                r.*m = static_cast<N>(s.getColumn(i).getInt64());
+            }};
+}
+
+template <typename T> FieldSpec<T> dateField(const char* name, dbDateTime T::*m) {
+    auto f = field<T, dbDateTime>(name, m);
+    f.definition = "INTEGER NOT NULL DEFAULT -1";
+    return f;
+}
+
+template <typename T, typename R>
+    requires std::is_floating_point_v<R>
+FieldSpec<T> field(const char* name, R T::*m) {
+    return {name, "REAL NOT NULL DEFAULT 0",
+            [m](SQLite::Statement& s, int i, const T& r) { s.bind(i, static_cast<double>(r.*m)); },
+            [m](SQLite::Statement& s, int i, T& r) {
+                r.*m = static_cast<R>(s.getColumn(i).getDouble());
+            }};
+}
+
+// A reference is stored as the target's oid, or NULL for the null reference,
+// so that the foreign key holds.
+template <typename T, typename U>
+FieldSpec<T> refField(const char* name, Reference<U> T::*m, const char* target,
+                      const char* onDelete) {
+    return {name, std::string("INTEGER REFERENCES ") + target + "(oid) ON DELETE " + onDelete,
+            [m](SQLite::Statement& s, int i, const T& r) {
+                if ((r.*m).isNull())
+                    s.bind(i);
+                else
+                    s.bind(i, static_cast<int64_t>((r.*m).oid));
+            },
+            [m](SQLite::Statement& s, int i, T& r) {
+                r.*m = Reference<U>(s.getColumn(i).getInt64());
+            }};
+}
+
+template <typename T> std::vector<std::string> names(const std::vector<FieldSpec<T>>& fs) {
+    std::vector<std::string> out;
+    for (const auto& f : fs)
+        out.push_back(f.name);
+    return out;
+}
+
+template <typename T> Schema::TableDefinition recordTable() {
+    const auto& fs = Table<T>::fields();
+    std::string sql = std::string("CREATE TABLE ") + Table<T>::name + "(oid INTEGER PRIMARY KEY";
+    for (const auto& f : fs)
+        sql += ", " + f.name + " " + f.definition;
+    sql += ")";
+    std::vector<std::string> cols{"oid"};
+    for (const auto& n : names(fs))
+        cols.push_back(n);
+    return {Table<T>::name, cols, sql};
+}
+
+std::vector<std::string> storedColumns(SQLite::Database& db, const std::string& table) {
+    std::vector<std::string> cols;
+    SQLite::Statement q(db, "SELECT name FROM pragma_table_info(?)");
+    q.bind(1, table);
+    while (q.executeStep())
+        cols.push_back(q.getColumn(0).getString());
+    return cols;
+}
+
+std::string joined(const std::vector<std::string>& v) {
+    std::string out;
+    for (const auto& s : v)
+        out += (out.empty() ? "" : ", ") + s;
+    return out;
+}
+
+// Rebuilds a table under its described shape, copying the columns that the
+// stored table and the description share.
+void rebuild(SQLite::Database& db, const Schema::TableDefinition& t,
+             const std::vector<std::string>& stored) {
+    std::set<std::string> have(stored.begin(), stored.end());
+    std::vector<std::string> common;
+    for (const auto& c : t.columns)
+        if (have.count(c))
+            common.push_back(c);
+    const std::string tmp = t.name + "_old";
+    db.exec("ALTER TABLE " + t.name + " RENAME TO " + tmp);
+    db.exec(t.createSql);
+    if (!common.empty())
+        db.exec("INSERT INTO " + t.name + "(" + joined(common) + ") SELECT " + joined(common) +
+                " FROM " + tmp);
+    db.exec("DROP TABLE " + tmp);
+}
+
+} // namespace
+
+const std::vector<FieldSpec<Student>>& Table<Student>::fields() {
+    using S = Student;
+    static const std::vector<FieldSpec<S>> f{
+        field("id", &S::id),           field("chineseName", &S::chineseName),
+        field("tel1", &S::tel1),       field("tel2", &S::tel2),
+        field("tel3", &S::tel3),       field("email", &S::email),
+        field("address", &S::address), field("remark", &S::remark),
+        field("fax", &S::fax),         field("schoolName", &S::schoolName),
+        field("parentName", &S::parentName), field("parentTel", &S::parentTel)};
+    return f;
+}
+
+const std::vector<FieldSpec<Teacher>>& Table<Teacher>::fields() {
+    using S = Teacher;
+    static const std::vector<FieldSpec<S>> f{
+        field("id", &S::id),     field("chineseName", &S::chineseName),
+        field("tel1", &S::tel1), field("tel2", &S::tel2),
+        field("tel3", &S::tel3), field("email", &S::email),
+        field("address", &S::address), field("remark", &S::remark),
+        field("fax", &S::fax)};
+    return f;
+}
+
+const std::vector<FieldSpec<Course>>& Table<Course>::fields() {
+    using S = Course;
+    static const std::vector<FieldSpec<S>> f{
+        field("code", &S::code),
+        field("title", &S::title),
+        dateField("startTime", &S::startTime),
+        field("hours", &S::hours),
+        field("hourlyRate", &S::hourlyRate),
+        refField("teacher", &S::teacher, "Teacher", "RESTRICT"),
+        field("remark", &S::remark),
+        dateField("startDate", &S::startDate),
+        dateField("completeDate", &S::completeDate)};
+    return f;
+}
+
+const std::vector<FieldSpec<ClassTake>>& Table<ClassTake>::fields() {
+    using S = ClassTake;
+    static const std::vector<FieldSpec<S>> f{
+        dateField("transDate", &S::transDate),
+        refField("course", &S::course, "Course", "RESTRICT"),
+        refField("teacher", &S::teacher, "Teacher", "RESTRICT"),
+        field("hourlyRate", &S::hourlyRate),
+        field("hours", &S::hours)};
+    return f;
+}
+
+const std::vector<FieldSpec<Attendance>>& Table<Attendance>::fields() {
+    using S = Attendance;
+    static const std::vector<FieldSpec<S>> f{
+        field("status", &S::status),
+        refField("student", &S::student, "Student", "RESTRICT"),
+        refField("classTake", &S::classTake, "ClassTake", "CASCADE")};
+    return f;
+}
+
+const std::vector<FieldSpec<BackupRecord>>& Table<BackupRecord>::fields() {
+    using S = BackupRecord;
+    static const std::vector<FieldSpec<S>> f{
+        dateField("lastBackupDate", &S::lastBackupDate),
+        field("everytime", &S::everytime),
+        field("everyday", &S::everyday),
+        field("lastBackup", &S::lastBackup),
+        field("totalBackup", &S::totalBackup),
+        field("path", &S::path),
+        field("path2", &S::path2),
+        field("backupPath", &S::backupPath),
+        field("backupPath2", &S::backupPath2),
+        field("everyhour", &S::everyhour),
+        field("hour", &S::hour),
+        field("isEveryTime", &S::isEveryTime)};
+    return f;
+}
+
+const std::vector<FieldSpec<PrintPreviewSetup>>& Table<PrintPreviewSetup>::fields() {
+    using S = PrintPreviewSetup;
+    static const std::vector<FieldSpec<S>> f{field("pageSize", &S::pageSize),
+                                             field("pageHeight", &S::pageHeight),
+                                             field("pageWidth", &S::pageWidth)};
+    return f;
+}
+
+const std::vector<FieldSpec<Mail>>& Table<Mail>::fields() {
+    using S = Mail;
+    static const std::vector<FieldSpec<S>> f{
+        field("name", &S::name),           field("subject", &S::subject),
+        field("greetingHead", &S::greetingHead), field("greetingTail", &S::greetingTail),
+        field("body", &S::body),           field("html", &S::html),
+        field("attachment", &S::attachment)};
+    return f;
+}
+
+const std::vector<FieldSpec<MailSetup>>& Table<MailSetup>::fields() {
+    using S = MailSetup;
+    static const std::vector<FieldSpec<S>> f{
+        field("smtpServer", &S::smtpServer), field("port", &S::port),
+        field("username", &S::username),     field("password", &S::password),
+        field("sender", &S::sender),         field("subject", &S::subject),
+        field("greetingHead", &S::greetingHead), field("greetingTail", &S::greetingTail),
+        field("body", &S::body),             field("html", &S::html),
+        field("delay", &S::delay),           field("attachment", &S::attachment),
+        field("dns", &S::dns)};
+    return f;
+}
+
+namespace Schema {
+
+std::vector<TableDefinition> tables() {
+    return {
+        recordTable<Student>(),
+        recordTable<Teacher>(),
+        recordTable<Course>(),
+        recordTable<ClassTake>(),
+        recordTable<Attendance>(),
+        recordTable<BackupRecord>(),
+        recordTable<PrintPreviewSetup>(),
+        recordTable<Mail>(),
+        recordTable<MailSetup>(),
+        // The ordered enrolment array of a course.
+        {"Course_students",
+         {"course", "position", "student"},
+         "CREATE TABLE Course_students(course INTEGER NOT NULL REFERENCES Course(oid) ON "
+         "DELETE CASCADE, position INTEGER NOT NULL, student INTEGER NOT NULL REFERENCES "
+         "Student(oid) ON DELETE RESTRICT, PRIMARY KEY(course, position)) WITHOUT ROWID"},
+        // Values the system holds outside the records (the centre name).
+        {"Setting",
+         {"name", "value"},
+         "CREATE TABLE Setting(name TEXT PRIMARY KEY, value TEXT NOT NULL DEFAULT '')"},
+    };
+}
+
+std::vector<std::string> indexes() {
+    return {
+        "CREATE INDEX IF NOT EXISTS Student_id ON Student(id)",
+        "CREATE INDEX IF NOT EXISTS Teacher_id ON Teacher(id)",
+        "CREATE INDEX IF NOT EXISTS Course_code ON Course(code)",
+        "CREATE INDEX IF NOT EXISTS Course_teacher ON Course(teacher)",
+        "CREATE INDEX IF NOT EXISTS ClassTake_transDate ON ClassTake(transDate)",
+        "CREATE INDEX IF NOT EXISTS ClassTake_course ON ClassTake(course, transDate)",
+        "CREATE INDEX IF NOT EXISTS ClassTake_teacher ON ClassTake(teacher)",
+        "CREATE INDEX IF NOT EXISTS Attendance_classTake ON Attendance(classTake)",
+        "CREATE INDEX IF NOT EXISTS Attendance_student ON Attendance(student)",
+        "CREATE INDEX IF NOT EXISTS Course_students_student ON Course_students(student)",
+    };
+}
+
+void apply(SQLite::Database& db) {
+    // Foreign keys cannot be switched inside a transaction; a rebuild
+    // renames and drops tables that others refer to, so they are off
+    // while the schema changes and checked before the commit.
+    db.exec("PRAGMA foreign_keys = OFF");
+    {
+        SQLite::Transaction tx(db);
+        bool rebuilt = false;
+        for (const auto& t : tables()) {
+            auto stored = storedColumns(db, t.name);
+            if (stored.empty()) {
+                db.exec(t.createSql);
+            } else if (stored != t.columns) {
+                rebuild(db, t, stored);
+                rebuilt = true;
+            }
+        }
+        for (const auto& sql : indexes())
+            db.exec(sql);
+        if (rebuilt) {
+            SQLite::Statement check(db, "PRAGMA foreign_key_check");
+            if (check.executeStep())
+                throw SQLite::Exception("foreign key check failed after schema upgrade");
+        }
+        if (db.execAndGet("PRAGMA user_version").getInt() != Version)
+            db.exec("PRAGMA user_version = " + std::to_string(Version));
+        tx.commit();
+    }
+    db.exec("PRAGMA foreign_keys = ON");
+}
+
+std::string columnList(const std::string& table, const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names)
+        out += (out.empty() ? "" : ", ") + table + "." + n;
+    return out;
+}
+
+} // namespace Schema

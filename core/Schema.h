@@ -1,0 +1,72 @@
+// How each record is laid out in its SQLite table: the columns in stored
+// order with their SQL definitions, and how a record is bound to and read
+// from a statement. Arrays (Course.students, ClassTake.attendances) live
+// in child rows and are read and written by the cursor, not as columns.
+#pragma once
+
+#include "Records.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+template <typename T> struct FieldSpec {
+    std::string name;
+    std::string definition; // SQL type, constraints and default
+    std::function<void(SQLite::Statement&, int, const T&)> bind;
+    std::function<void(SQLite::Statement&, int, T&)> read;
+};
+
+// Table<T>::name and Table<T>::fields() for each of the nine records.
+template <typename T> struct Table;
+
+#define VELMO_TABLE(T)                                                                             \
+    template <> struct Table<T> {                                                                  \
+        static constexpr const char* name = #T;                                                    \
+        static const std::vector<FieldSpec<T>>& fields();                                          \
+    };
+
+VELMO_TABLE(Student)
+VELMO_TABLE(Teacher)
+VELMO_TABLE(Course)
+VELMO_TABLE(ClassTake)
+VELMO_TABLE(Attendance)
+VELMO_TABLE(BackupRecord)
+VELMO_TABLE(PrintPreviewSetup)
+VELMO_TABLE(Mail)
+VELMO_TABLE(MailSetup)
+#undef VELMO_TABLE
+
+namespace Schema {
+
+// The schema number kept in PRAGMA user_version.
+constexpr int Version = 1;
+
+// The nine record tables plus the helper tables, as "CREATE TABLE" texts.
+struct TableDefinition {
+    std::string name;
+    std::vector<std::string> columns;     // column names, stored order
+    std::string createSql;                // CREATE TABLE statement
+};
+std::vector<TableDefinition> tables();
+std::vector<std::string> indexes(); // CREATE INDEX IF NOT EXISTS statements
+
+// Brings a database to the described schema in one transaction: creates
+// missing tables and indexes, and rebuilds a table whose stored columns
+// differ from the description, keeping its rows (columns no longer
+// described are dropped, new ones take their defaults).
+void apply(SQLite::Database& db);
+
+// Text helpers used by the cursors.
+std::string columnList(const std::string& table, const std::vector<std::string>& names);
+
+} // namespace Schema
+
+// Reads a text column as a QString (UTF-8).
+QString columnText(SQLite::Statement& s, int index);

@@ -1,0 +1,26 @@
+// The plain message dialog behind InfoBox and ConfirmBox.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QAction;
+
+// Results of the message dialogs: Yes is the OK result, No its own,
+// the close box gives neither.
+enum ModalResult { mrCancel = QDialog::Rejected, mrYes = QDialog::Accepted, mrNo = 7 };
+
+class TYesNoForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TYesNoForm(QWidget* owner);
+
+    QLabel* msg;
+    QPushButton* YesButton;
+    QPushButton* NoButton;
+    QAction* YesAction;
+    QAction* NoAction;
+    QAction* Action1;
+    QAction* Action2;
+};

@@ -1,0 +1,36 @@
+#include "Velmoapplication.h"
+
+#include "Messageboxes.h"
+#include "Velmoerror.h"
+
+#include <QFont>
+
+velmoApplication::velmoApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName("velmo");
+    setApplicationDisplayName("補習社管理系統");
+    // The Ming face the centre's forms and printouts are written in.
+    QFont f("AR PL UMing TW", 10);
+    f.setStyleHint(QFont::Serif);
+    setFont(f);
+}
+
+void ReportException(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const velmoError& e) {
+        InfoBox(e.message());
+    } catch (const std::exception& e) {
+        InfoBox(QString::fromUtf8(e.what()));
+    } catch (...) {
+        InfoBox("發生未知錯誤.");
+    }
+}
+
+bool velmoApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ReportException(std::current_exception());
+        return false;
+    }
+}

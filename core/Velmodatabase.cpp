@@ -1,0 +1,222 @@
+#include "Velmodatabase.h"
+
+#include "Cp950.h"
+#include "Foldercheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace {
+
+// Names sort by their code page 950 bytes (stroke order for Chinese).
+int collateCp950(void*, int lenA, const void* a, int lenB, const void* b) {
+    return CompareCp950(QString::fromUtf8(static_cast<const char*>(a), lenA),
+                        QString::fromUtf8(static_cast<const char*>(b), lenB));
+}
+
+QString runtimeFolder() {
+    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        dir = QDir::tempPath() + "/velmo-" + QString::number(getuid());
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace
+
+velmoDatabase& Database() {
+    static velmoDatabase db;
+    return db;
+}
+
+void BindParams(SQLite::Statement& s, const QVariantList& params) {
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params[i];
+        const int n = i + 1;
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+            s.bind(n);
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+        case QMetaType::SChar:
+        case QMetaType::Char:
+            s.bind(n, static_cast<int64_t>(v.toLongLong()));
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            s.bind(n, v.toDouble());
+            break;
+        default:
+            if (v.isNull())
+                s.bind(n);
+            else
+                s.bind(n, v.toString().toStdString());
+        }
+    }
+}
+
+velmoDatabase::~velmoDatabase() { close(); }
+
+bool velmoDatabase::open(const QString& name, const QString& fileName) {
+    lastError_.clear();
+    // Number and date texts follow the user's locale from here on.
+    QLocale::setDefault(QLocale::system());
+
+    if (databaseFolder.isEmpty()) {
+        const QString here = QDir::currentPath();
+        if (IsRefusedFolder(here)) {
+            lastError_ = "refused file system: " + here;
+            return false;
+        }
+        databaseFolder = here;
+    }
+    databaseName = name;
+    const QString file = fileName.isEmpty() ? name + ".vel" : fileName;
+    filePath_ = QDir(databaseFolder).absoluteFilePath(file);
+
+    close();
+    otherCopy_ = !acquireLock(name);
+    try {
+        db_ = std::make_unique<SQLite::Database>(filePath_.toStdString(),
+                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db_->setBusyTimeout(24 * 3600 * 1000);
+        sqlite3_create_collation_v2(db_->getHandle(), "CP950", SQLITE_UTF8, nullptr,
+                                    collateCp950, nullptr);
+        // Reading the schema first fails on a file that is not a database,
+        // before anything is written to it.
+        db_->execAndGet("SELECT count(*) FROM sqlite_master");
+        db_->exec("PRAGMA synchronous = FULL");
+        if (!otherCopy_)
+            Schema::apply(*db_);
+        db_->exec("PRAGMA foreign_keys = ON");
+    } catch (const std::exception& e) {
+        lastError_ = QString::fromUtf8(e.what());
+        db_.reset();
+        releaseLock();
+        return false;
+    }
+    return true;
+}
+
+bool velmoDatabase::acquireLock(const QString& name) {
+    releaseLock();
+    const QString path = runtimeFolder() + "/" + name + ".lock";
+    lockFd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd_ < 0)
+        return true; // no runtime folder: nothing to compare with
+    if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+        return false;
+    }
+    return true;
+}
+
+void velmoDatabase::releaseLock() {
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+}
+
+void velmoDatabase::touchFile() {
+    if (!filePath_.isEmpty())
+        utime(QFile::encodeName(filePath_).constData(), nullptr);
+}
+
+SQLite::Database& velmoDatabase::handle() {
+    if (!db_)
+        throw SQLite::Exception("資料庫未開啟.");
+    return *db_;
+}
+
+bool velmoDatabase::inTransaction() const {
+    return db_ && sqlite3_get_autocommit(db_->getHandle()) == 0;
+}
+
+void velmoDatabase::ensureTransaction() {
+    if (!inTransaction())
+        handle().exec("BEGIN");
+}
+
+void velmoDatabase::beginTransaction() {
+    if (!inTransaction())
+        handle().exec("BEGIN IMMEDIATE");
+}
+
+void velmoDatabase::commit() {
+    if (inTransaction())
+        db_->exec("COMMIT");
+}
+
+void velmoDatabase::rollback() {
+    if (inTransaction())
+        db_->exec("ROLLBACK");
+}
+
+void velmoDatabase::close() {
+    if (db_) {
+        if (inTransaction())
+            db_->exec("ROLLBACK");
+        db_.reset();
+    }
+    releaseLock();
+    otherCopy_ = false;
+}
+
+SQLite::Statement velmoDatabase::query(const std::string& sql, const QVariantList& params) {
+    ensureTransaction();
+    SQLite::Statement s(handle(), sql);
+    BindParams(s, params);
+    return s;
+}
+
+int velmoDatabase::execute(const std::string& sql, const QVariantList& params) {
+    SQLite::Statement s = query(sql, params);
+    return s.exec();
+}
+
+QVariant velmoDatabase::scalar(const std::string& sql, const QVariantList& params) {
+    SQLite::Statement s = query(sql, params);
+    if (!s.executeStep())
+        return QVariant();
+    const SQLite::Column c = s.getColumn(0);
+    if (c.isNull())
+        return QVariant();
+    if (c.isInteger())
+        return QVariant::fromValue<qint64>(c.getInt64());
+    if (c.isFloat())
+        return c.getDouble();
+    return columnText(s, 0);
+}
+
+void velmoDatabase::saveStudents(Reference<Course> course,
+                                 const QVector<Reference<Student>>& students) {
+    execute("DELETE FROM Course_students WHERE course = ?", {course.oid});
+    SQLite::Statement s =
+        query("INSERT INTO Course_students(course, position, student) VALUES(?, ?, ?)");
+    for (int i = 0; i < students.size(); ++i) {
+        s.bind(1, static_cast<int64_t>(course.oid));
+        s.bind(2, i);
+        s.bind(3, static_cast<int64_t>(students[i].oid));
+        s.exec();
+        s.reset();
+    }
+}

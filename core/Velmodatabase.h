@@ -1,0 +1,133 @@
+// The one database of the program: an SQLite file named after the database
+// ("Tavelin" gives "Tavelin.vel") in the folder current at the first open.
+//
+// Transactions follow the windows' discipline: the first statement after a
+// commit or rollback begins a transaction, which lasts until the window
+// calls commit() or rollback(). Typed texts are always bound as
+// parameters, never pasted into the statement text.
+#pragma once
+
+#include "Records.h"
+#include "Schema.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <memory>
+#include <optional>
+
+class velmoDatabase {
+public:
+    velmoDatabase() = default;
+    ~velmoDatabase();
+    velmoDatabase(const velmoDatabase&) = delete;
+    velmoDatabase& operator=(const velmoDatabase&) = delete;
+
+    // The folder the database lives in; empty until the first folder check.
+    QString databaseFolder;
+    // The name the database was opened under ("Tavelin").
+    QString databaseName;
+
+    // Opens (or creates) name + ".vel" in the current folder, or fileName
+    // when given. Refuses folders on network, optical or read-only media.
+    // Returns false when the database cannot be opened; lastError() says why.
+    bool open(const QString& name, const QString& fileName = QString());
+    bool isOpen() const { return db_ != nullptr; }
+    // Processes that have this database open now, this one included.
+    int attachedProcesses() const { return isOpen() ? (otherCopy_ ? 2 : 1) : 0; }
+    // Sets the database file's last-write time to now.
+    void touchFile();
+    // Takes the write lock for the current transaction (begins one if none).
+    void beginTransaction();
+    void commit();
+    void rollback();
+    void close();
+
+    QString filePath() const { return filePath_; }
+    QString lastError() const { return lastError_; }
+
+    // A prepared statement with its parameters bound; begins the
+    // transaction when none is running.
+    SQLite::Statement query(const std::string& sql, const QVariantList& params = {});
+    // Runs a statement that returns no rows; returns the changed row count.
+    int execute(const std::string& sql, const QVariantList& params = {});
+    // The first column of the first row, or an invalid QVariant.
+    QVariant scalar(const std::string& sql, const QVariantList& params = {});
+    SQLite::Database& handle();
+    bool inTransaction() const;
+
+    // Typed record access by object identifier.
+    template <typename T> Reference<T> insert(const T& record);
+    template <typename T> std::optional<T> get(Reference<T> ref);
+    template <typename T> void update(Reference<T> ref, const T& record);
+    template <typename T> void remove(Reference<T> ref);
+
+    // Array children kept in their own tables.
+    void saveStudents(Reference<Course> course, const QVector<Reference<Student>>& students);
+
+private:
+    void ensureTransaction();
+    bool acquireLock(const QString& name);
+    void releaseLock();
+
+    std::unique_ptr<SQLite::Database> db_;
+    QString filePath_;
+    QString lastError_;
+    int lockFd_ = -1;
+    bool otherCopy_ = false;
+};
+
+// The program's one database object.
+velmoDatabase& Database();
+
+// Binds a parameter list to a statement (1-based, in order).
+void BindParams(SQLite::Statement& s, const QVariantList& params);
+
+#include "Velmocursor.h"
+
+template <typename T> Reference<T> velmoDatabase::insert(const T& record) {
+    const auto& fs = Table<T>::fields();
+    std::string cols, marks;
+    for (const auto& f : fs) {
+        cols += (cols.empty() ? "" : ", ") + f.name;
+        marks += marks.empty() ? "?" : ", ?";
+    }
+    SQLite::Statement s =
+        query(std::string("INSERT INTO ") + Table<T>::name + "(" + cols + ") VALUES(" + marks + ")");
+    for (size_t i = 0; i < fs.size(); ++i)
+        fs[i].bind(s, static_cast<int>(i) + 1, record);
+    s.exec();
+    Reference<T> ref(handle().getLastInsertRowid());
+    if constexpr (std::is_same_v<T, Course>)
+        saveStudents(ref, record.students);
+    return ref;
+}
+
+template <typename T> std::optional<T> velmoDatabase::get(Reference<T> ref) {
+    velmoCursor<T> c(*this);
+    if (!c.at(ref))
+        return std::nullopt;
+    return c.get();
+}
+
+template <typename T> void velmoDatabase::update(Reference<T> ref, const T& record) {
+    const auto& fs = Table<T>::fields();
+    std::string sets;
+    for (const auto& f : fs)
+        sets += (sets.empty() ? "" : ", ") + f.name + " = ?";
+    SQLite::Statement s =
+        query(std::string("UPDATE ") + Table<T>::name + " SET " + sets + " WHERE oid = ?");
+    for (size_t i = 0; i < fs.size(); ++i)
+        fs[i].bind(s, static_cast<int>(i) + 1, record);
+    s.bind(static_cast<int>(fs.size()) + 1, static_cast<int64_t>(ref.oid));
+    s.exec();
+    if constexpr (std::is_same_v<T, Course>)
+        saveStudents(ref, record.students);
+}
+
+template <typename T> void velmoDatabase::remove(Reference<T> ref) {
+    execute(std::string("DELETE FROM ") + Table<T>::name + " WHERE oid = ?", {ref.oid});
+}

@@ -1,0 +1,95 @@
+#include "Testsupport.h"
+
+#include "Filedialogs.h"
+#include "Modalseam.h"
+#include "Platformseams.h"
+#include "Velmodatabase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+
+FreshDatabase::FreshDatabase() : previous_(QDir::currentPath()) {
+    velmoDatabase& db = Database();
+    db.close();
+    db.databaseFolder.clear();
+    QDir::setCurrent(dir_.path());
+    if (!db.open("Tavelin"))
+        qFatal("cannot open the test database: %s", qPrintable(db.lastError()));
+}
+
+FreshDatabase::~FreshDatabase() {
+    Database().close();
+    Database().databaseFolder.clear();
+    QDir::setCurrent(previous_);
+    SetClockForTest(0);
+    ClearFileAnswersForTest();
+}
+
+ModalScript::ModalScript() {
+    SetModalHandlerForTest([this](QDialog* d) -> int {
+        shown << QString::fromLatin1(d->metaObject()->className());
+        const QString text = messageOf(d);
+        if (!text.isNull())
+            messages << text;
+        if (steps_.empty()) {
+            qWarning("unexpected dialog %s: %s", d->metaObject()->className(), qPrintable(text));
+            return QDialog::Rejected;
+        }
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        return step(d);
+    });
+}
+
+ModalScript::~ModalScript() { SetModalHandlerForTest(nullptr); }
+
+ModalScript& ModalScript::then(Step step) {
+    steps_.push_back(std::move(step));
+    return *this;
+}
+
+ModalScript& ModalScript::yes() {
+    return then([](QDialog*) { return int(QDialog::Accepted); });
+}
+
+ModalScript& ModalScript::no() {
+    return then([](QDialog*) { return 7; });
+}
+
+ModalScript& ModalScript::ok() {
+    return then([](QDialog*) { return int(QDialog::Accepted); });
+}
+
+ModalScript& ModalScript::keys(std::function<void(QDialog*)> typing) {
+    return then([typing = std::move(typing)](QDialog* d) { return drive(d, typing); });
+}
+
+QString ModalScript::messageOf(QDialog* dialog) {
+    const QString cls = QString::fromLatin1(dialog->metaObject()->className());
+    if (cls != "TYesNoForm" && cls != "TWarningForm")
+        return QString();
+    auto* label = dialog->findChild<QLabel*>("msg");
+    return label ? label->text() : QString("");
+}
+
+int ModalScript::drive(QDialog* dialog, const std::function<void(QDialog*)>& typing) {
+    bool finished = false;
+    QObject::connect(dialog, &QDialog::finished, dialog, [&finished] { finished = true; });
+    dialog->setResult(-1);
+    dialog->show();
+    QApplication::setActiveWindow(dialog);
+    QTest::qWait(1);
+    typing(dialog);
+    if (!finished && dialog->isVisible())
+        qWarning("dialog %s did not close", dialog->metaObject()->className());
+    dialog->hide();
+    return dialog->result();
+}
+
+void PressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers mods) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != window->window())
+        target = window;
+    QTest::keyClick(target, key, mods);
+}

@@ -1,0 +1,61 @@
+// Shared helpers of the test programs.
+//
+// FreshDatabase: each test function that touches records makes one; it
+// closes the program's database, moves into a new empty folder and opens
+// "Tavelin" there.
+//
+// ModalScript: answers the modal dialogs the code under test shows, in
+// order. Each step receives the dialog and returns its result; every
+// message box text shown is recorded in messages (also for steps that
+// are not message boxes, the dialog's class name is in shown). A dialog
+// shown when no step is left fails the test and is cancelled.
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <deque>
+#include <functional>
+
+class FreshDatabase {
+public:
+    FreshDatabase();
+    ~FreshDatabase();
+    QString folder() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+class ModalScript {
+public:
+    using Step = std::function<int(QDialog*)>;
+    ModalScript();
+    ~ModalScript();
+
+    ModalScript& then(Step step);
+    // Message box answers.
+    ModalScript& yes();    // ConfirmBox / WarningBox: Yes
+    ModalScript& no();     // ConfirmBox / WarningBox: No
+    ModalScript& ok();     // InfoBox
+    // Presses keys on the dialog as a user would and returns its result.
+    ModalScript& keys(std::function<void(QDialog*)> typing);
+
+    QStringList messages; // texts of the message boxes, in order
+    QStringList shown;    // class names of every modal dialog, in order
+    int pending() const { return static_cast<int>(steps_.size()); }
+
+    // The message text of a TYesNoForm / TWarningForm, empty for others.
+    static QString messageOf(QDialog* dialog);
+    // Shows the dialog, runs the typing, and returns the dialog's result
+    // once it has closed itself (fails the test if it did not).
+    static int drive(QDialog* dialog, const std::function<void(QDialog*)>& typing);
+
+private:
+    std::deque<Step> steps_;
+};
+
+// Sends one key to the widget that has the focus in the dialog.
+void PressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier);
