@@ -124,7 +124,7 @@ template <typename T> void velmoCursor<T>::loadArrays(const std::string& cond,
         const qint64 child = s.getColumn(1).getInt64();
         if constexpr (std::is_same_v<T, Course>)
             recs_[*it].students.push_back(Reference<Student>(child));
-        else
+        else if constexpr (std::is_same_v<T, ClassTake>)
             recs_[*it].attendances.push_back(Reference<Attendance>(child));
     }
 }
