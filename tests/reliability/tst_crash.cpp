@@ -33,8 +33,17 @@ Reopened reopen(const QString& folder) {
         r.integrity = "open failed: " + db.lastError();
         return r;
     }
-    r.integrity = db.scalar("PRAGMA integrity_check").toString();
-    r.state = ReadState(db);
+    if (db.attachedProcesses() > 1) {
+        r.integrity = "another process still has the database open";
+        db.close();
+        return r;
+    }
+    try {
+        r.integrity = db.scalar("PRAGMA integrity_check").toString();
+        r.state = ReadState(db);
+    } catch (const std::exception& e) {
+        r.integrity = QString("read failed: ") + e.what();
+    }
     db.close();
     return r;
 }
@@ -70,7 +79,9 @@ void TestCrash::killedAtRandomMomentsLosesNothing() {
     // Mostly kills in the thick of the stream, some during start-up and the
     // opening of the file (the first run creates the tables).
     std::uniform_int_distribution<int> delayMs(0, 600);
-    const int runs = 80;
+    const int runs = qEnvironmentVariableIsSet("VELMO_CRASH_RUNS")
+                         ? qEnvironmentVariableIntValue("VELMO_CRASH_RUNS")
+                         : 80;
 
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();
