@@ -102,6 +102,11 @@ bool velmoDatabase::open(const QString& name, const QString& fileName) {
         // Reading the schema first fails on a file that is not a database,
         // before anything is written to it.
         db_->execAndGet("SELECT count(*) FROM sqlite_master");
+        // A damaged file (a page overwritten or cut off) is refused as well,
+        // before anything is written to it. The quick check reads every
+        // page once, without the slower index comparisons.
+        if (db_->execAndGet("PRAGMA quick_check(1)").getString() != "ok")
+            throw SQLite::Exception("the database file is damaged");
         db_->exec("PRAGMA synchronous = FULL");
         if (!otherCopy_)
             Schema::apply(*db_);
