@@ -1,11 +1,21 @@
 // The one print window: callers lay their content onto its pages through
 // PrintTitles and PrintGrid (or PrintFormControls), then show it modally.
+// The user pages, zooms, picks a printer (or a PDF file), a page range and
+// a paper size, prints, or exports the grid laid onto the pages.
 #pragma once
 
 #include "Pagesurface.h"
 
 #include <QDialog>
+#include <QStringList>
 
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class PagePreview;
 class StringGrid;
 
 class TPrintPreviewForm : public QDialog {
@@ -20,10 +30,72 @@ public:
     void PrintGrid(int left, int top, StringGrid* grid, int lastTextColumn);
     PageSurface& surface() { return surface_; }
     int lastTextColumn() const { return lastTextColumn_; }
+    StringGrid* currentGrid() const { return currentGrid_; }
+    QStringList titles() const { return titles_; }
 
     bool ruledCells = false;
 
+    // The entry of the printer list that writes a PDF file.
+    static QString pdfPrinterEntry();
+
+    // Handlers (also driven by tests).
+    void FormShow();
+    void FormClose();
+    void uFirstClick();
+    void uPreviousClick();
+    void uNextClick();
+    void uLastClick();
+    void zoomInClick();
+    void zoomOutClick();
+    void fromPageKeyPress();
+    void printButtonClick();
+    void printCurrentButtonClick();
+    void exportButtonClick();
+    void pageSizeChange();
+    void pageHeightKeyPress();
+    void NoActionExecute();
+
+    QPushButton* uFirst;
+    QPushButton* uPrevious;
+    QPushButton* uNext;
+    QPushButton* uLast;
+    QPushButton* zoomIn;
+    QPushButton* zoomOut;
+    QPushButton* printCurrentButton;
+    QComboBox* printerList;
+    QLineEdit* fromPage;
+    QLineEdit* toPage;
+    QComboBox* pageSize;
+    QLineEdit* pageHeight;
+    QLineEdit* pageWidth;
+    QPushButton* printButton;
+    QPushButton* exportButton;
+    QPushButton* closeButton;
+    QAction* NoAction;
+    QLabel* totalPanel;
+    QLabel* currentPanel;
+    PagePreview* preview;
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void buildTopPanel(QWidget* panel);
+    void fillPrinterList();
+    void loadPageSetup();
+    void refreshNavigation();
+    void setSizeBoxesEditable(bool editable);
+    void drawCell(int col, int row, const QRect& rect);
+    bool printPages(int from, int to);
+    QVector<QStringList> stagingRows(int& lastText) const;
+
     PageSurface surface_;
+    QStringList titles_;
     int lastTextColumn_ = -1;
+    StringGrid* currentGrid_ = nullptr;
+    bool closed_ = false;
+    QScrollArea* scroll_;
 };

@@ -1,0 +1,125 @@
+#include "Exportfiles.h"
+
+#include "Messageboxes.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace {
+
+bool writeWhole(const QString& fileName, const QByteArray& bytes, QString* error) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString htmlCell(const QString& text) {
+    return text.isEmpty() ? QStringLiteral("&nbsp;") : text.toHtmlEscaped();
+}
+
+// Rich Text escapes: the control characters, and every character beyond
+// ASCII as a Unicode escape (signed 16-bit) with "?" for old readers.
+QByteArray rtfText(const QString& text) {
+    QByteArray out;
+    for (const QChar ch : text) {
+        const ushort u = ch.unicode();
+        if (u == '\\' || u == '{' || u == '}')
+            out += '\\' + QByteArray(1, char(u));
+        else if (u < 0x80)
+            out += char(u);
+        else
+            out += "\\u" + QByteArray::number(static_cast<short>(u)) + '?';
+    }
+    return out;
+}
+
+} // namespace
+
+QString KnownEnding(const QString& fileName, const QStringList& known) {
+    const QString ending = QFileInfo(fileName).suffix().toLower();
+    return known.contains(ending) ? ending : QString();
+}
+
+QString FilterEnding(const QString& filter) {
+    const QRegularExpressionMatch m = QRegularExpression(R"(\*\.(\w+))").match(filter);
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+QString WithKnownEnding(const QString& fileName, const QString& filter, const QStringList& known) {
+    if (fileName.isEmpty() || !KnownEnding(fileName, known).isEmpty())
+        return fileName;
+    const QString ending = FilterEnding(filter);
+    return ending.isEmpty() ? fileName : fileName + "." + ending;
+}
+
+bool WriteCsvFile(const QString& fileName, const TextTable& rows, QString* error) {
+    QByteArray bytes("\xEF\xBB\xBF");
+    for (const QStringList& row : rows) {
+        QStringList fields;
+        for (const QString& cell : row)
+            fields << QString(cell).remove(',');
+        bytes += fields.join(',').toUtf8() + "\r\n";
+    }
+    return writeWhole(fileName, bytes, error);
+}
+
+bool WriteHtmlFile(const QString& fileName, const TextTable& rows, QString* error) {
+    QString html = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
+                   "</head>\r\n<body>\r\n<table border=\"1\" cellspacing=\"0\">\r\n";
+    for (const QStringList& row : rows) {
+        html += "<tr>";
+        for (const QString& cell : row)
+            html += "<td>" + htmlCell(cell) + "</td>";
+        html += "</tr>\r\n";
+    }
+    html += "</table>\r\n</body>\r\n</html>\r\n";
+    return writeWhole(fileName, html.toUtf8(), error);
+}
+
+bool WriteRtfFile(const QString& fileName, const TextTable& rows, const QVector<int>& widths,
+                  QString* error) {
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset136 PMingLiU;}}"
+                     "\r\n\\f0\\fs20\r\n";
+    for (const QStringList& row : rows) {
+        rtf += "\\trowd\\trgaph60";
+        int right = 0;
+        for (int c = 0; c < row.size(); ++c) {
+            right += std::max(1, c < widths.size() ? widths[c] : 64) * 15; // pixels to twips
+            rtf += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" +
+                   QByteArray::number(right);
+        }
+        rtf += "\r\n";
+        for (const QString& cell : row)
+            rtf += "\\pard\\intbl " + rtfText(cell) + "\\cell\r\n";
+        rtf += "\\row\r\n";
+    }
+    rtf += "\\pard\\par\r\n}\r\n";
+    return writeWhole(fileName, rtf, error);
+}
+
+void ReportWriteFailure(const QString& fileName, const QString& error, QWidget* owner) {
+    QString text = "無法寫入檔案 " + fileName;
+    if (!error.isEmpty())
+        text += " (" + error + ")";
+    InfoBox(text + ".", owner);
+}
+
+BusyCursor::BusyCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyCursor::~BusyCursor() {
+    restore();
+}
+
+void BusyCursor::restore() {
+    if (on_)
+        QApplication::restoreOverrideCursor();
+    on_ = false;
+}

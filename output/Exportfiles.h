@@ -1,0 +1,45 @@
+// The pieces every export shares: the file's ending, the busy cursor, the
+// table file writers (comma-separated, HTML, Rich Text), and the messages.
+// Each writer writes beside the target and renames into place when done.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QWidget;
+
+using TextTable = QVector<QStringList>;
+
+// The lower-case ending of a name when it is one of known ("csv", ...),
+// else an empty text.
+QString KnownEnding(const QString& fileName, const QStringList& known);
+// The ending of a filter the user chose ("Excel File (*.xls)" gives "xls").
+QString FilterEnding(const QString& filter);
+// The name with the filter's ending added when it has none of known.
+QString WithKnownEnding(const QString& fileName, const QString& filter, const QStringList& known);
+
+// UTF-8 with a byte-order mark, fields joined by "," with every "," removed,
+// CR LF after every line.
+bool WriteCsvFile(const QString& fileName, const TextTable& rows, QString* error);
+// A UTF-8 HTML page holding the rows as a table.
+bool WriteHtmlFile(const QString& fileName, const TextTable& rows, QString* error);
+// A Rich Text document holding the rows as a table; widths in pixels.
+bool WriteRtfFile(const QString& fileName, const TextTable& rows, const QVector<int>& widths,
+                  QString* error);
+
+// The message shown when a file could not be written.
+void ReportWriteFailure(const QString& fileName, const QString& error, QWidget* owner);
+
+// The busy cursor for the life of the object.
+class BusyCursor {
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+    void restore();
+
+private:
+    bool on_ = true;
+};

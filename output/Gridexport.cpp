@@ -1,0 +1,176 @@
+#include "Gridexport.h"
+
+#include "Exportfiles.h"
+#include "Filedialogs.h"
+#include "Messageboxes.h"
+#include "Platformseams.h"
+#include "Stringgrid.h"
+#include "Tvelmoexcel.h"
+#include "Velmodatabase.h"
+
+#include <QFile>
+#include <QHash>
+
+namespace {
+
+const QString ReportFilter = "Comma 分隔檔案 (*.csv);;Excel File (*.xls)";
+const QString ListFilter = "Excel File (*.xls)";
+
+// Asks for the target file; empty when the user cancelled or declined to
+// replace an existing file. Spreadsheet names are given their real ending.
+QString chooseTarget(QWidget* owner, const QString& filter, const QString& suffix,
+                     const QString& replaceQuestion, bool report) {
+    QString chosenFilter;
+    QString file = SaveFileName(owner, "輸出", QString(), filter, suffix, &chosenFilter);
+    if (file.isEmpty())
+        return QString();
+    if (report)
+        file = WithKnownEnding(file, chosenFilter, {"csv", "xls", "xlsx"});
+    if (!report || KnownEnding(file, {"xls"}) == "xls")
+        file = SpreadsheetFileName(file);
+    if (QFile::exists(file) && !ConfirmBox(replaceQuestion, owner))
+        return QString();
+    return file;
+}
+
+// The columns a report exports: those wider than 5 pixels.
+QVector<int> reportColumns(const StringGrid* grid) {
+    QVector<int> cols;
+    for (int c = 0; c < grid->colCount(); ++c)
+        if (grid->colWidth(c) > 5)
+            cols << c;
+    return cols;
+}
+
+bool writeGridWorkbook(const QString& file, const StringGrid* grid, const QVector<int>& cols,
+                       QString* error) {
+    TVelmoExcel excel(file);
+    excel.SetVisible(false);
+    for (int r = 0; r < grid->rowCount(); ++r)
+        for (int k = 0; k < cols.size(); ++k)
+            excel.SetCell(k + 1, r + 1, grid->cell(cols[k], r));
+    const bool ok = excel.SaveWorkbook(file);
+    *error = excel.lastError();
+    excel.Disconnect();
+    return ok;
+}
+
+bool writeGridCsv(const QString& file, const StringGrid* grid, const QVector<int>& cols,
+                  QString* error) {
+    TextTable rows;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        QStringList row;
+        for (int c : cols)
+            row << grid->cell(c, r);
+        rows << row;
+    }
+    return WriteCsvFile(file, rows, error);
+}
+
+// Offers to open the file; the count of data rows comes first.
+void askToOpen(QWidget* owner, const StringGrid* grid, const QString& middle, const QString& file,
+               const QString& question) {
+    if (ConfirmBox(QString::number(grid->rowCount() - 1) + middle + file + question, owner))
+        OpenWithDesktop(file);
+}
+
+template <typename T> QHash<qint64, T> recordsById() {
+    velmoCursor<T> cursor;
+    cursor.select();
+    QHash<qint64, T> out;
+    for (int i = 0; i < cursor.size(); ++i)
+        out.insert(cursor.ids()[i].oid, cursor.records()[i]);
+    return out;
+}
+
+void putStudent(TVelmoExcel& excel, int row, const Student& s) {
+    excel.SetCell(1, row, double(s.id));
+    const QStringList texts = {s.chineseName, s.tel1,      s.tel2,    s.tel3,  s.email,
+                               s.parentName,  s.parentTel, s.address, s.remark};
+    for (int i = 0; i < texts.size(); ++i)
+        excel.SetCell(i + 2, row, texts[i]);
+}
+
+void putTeacher(TVelmoExcel& excel, int row, const Teacher& t) {
+    excel.SetCell(1, row, double(t.id));
+    const QStringList texts = {t.chineseName, t.tel1, t.tel2, t.tel3, t.email, t.address, t.remark};
+    for (int i = 0; i < texts.size(); ++i)
+        excel.SetCell(i + 2, row, texts[i]);
+}
+
+template <typename T, typename Put>
+bool writePeople(const QString& file, const StringGrid* grid, Put put, QString* error) {
+    const QHash<qint64, T> records = recordsById<T>();
+    TVelmoExcel excel(file);
+    excel.SetVisible(false);
+    for (int r = 1; r < grid->rowCount(); ++r) {
+        const auto it = records.constFind(grid->cell(0, r).trimmed().toLongLong());
+        if (it != records.constEnd())
+            put(excel, r + 1, *it);
+    }
+    const bool ok = excel.SaveWorkbook(file);
+    *error = excel.lastError();
+    excel.Disconnect();
+    return ok;
+}
+
+} // namespace
+
+void ExportGrid(QWidget* owner, StringGrid* grid, ExportForm form) {
+    if (!grid)
+        return;
+    if (grid->rowCount() == 0) {
+        InfoBox("沒有資料.", owner);
+        return;
+    }
+    const bool report = form == ExportForm::Report;
+    const QString file =
+        report ? chooseTarget(owner, ReportFilter, ".csv", "檔案存在, 取代它嗎?", true)
+               : chooseTarget(owner, ListFilter, ".xls", "檔案已存在, 取代它嗎?", false);
+    if (file.isEmpty())
+        return;
+    BusyCursor busy;
+    QVector<int> cols = reportColumns(grid);
+    if (!report) {
+        cols.clear();
+        for (int c = 1; c < grid->colCount(); ++c)
+            cols << c;
+    }
+    QString error;
+    const bool written = report && KnownEnding(file, {"csv"}) == "csv"
+                             ? writeGridCsv(file, grid, cols, &error)
+                             : writeGridWorkbook(file, grid, cols, &error);
+    busy.restore();
+    if (!written) {
+        ReportWriteFailure(file, error, owner);
+        return;
+    }
+    if (report)
+        askToOpen(owner, grid, " 個資料已成功輸出到", file, ", 開啟嗎?");
+    else
+        askToOpen(owner, grid, " 資料已成功輸出到 ", file, ", 開啟嗎??");
+}
+
+void ExportPersonRecords(QWidget* owner, StringGrid* grid, PersonKind kind) {
+    if (!grid)
+        return;
+    if (grid->rowCount() == 0) {
+        InfoBox("沒有資料.", owner);
+        return;
+    }
+    const QString file = chooseTarget(owner, ListFilter, ".xls", "檔案已存在, 取代它嗎?", false);
+    if (file.isEmpty())
+        return;
+    BusyCursor busy;
+    QString error;
+    const bool written = kind == PersonKind::Students
+                             ? writePeople<Student>(file, grid, putStudent, &error)
+                             : writePeople<Teacher>(file, grid, putTeacher, &error);
+    busy.restore();
+    if (!written) {
+        ReportWriteFailure(file, error, owner);
+        return;
+    }
+    askToOpen(owner, grid, " 資料已成功輸出到 ", file,
+              kind == PersonKind::Students ? ", 開啟嗎?" : ", 開啟嗎??");
+}

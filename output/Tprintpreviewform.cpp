@@ -1,0 +1,582 @@
+#include "Tprintpreviewform.h"
+
+#include "Exportfiles.h"
+#include "Filedialogs.h"
+#include "Gridprinter.h"
+#include "Messageboxes.h"
+#include "Numbertext.h"
+#include "Pagepreview.h"
+#include "Platformseams.h"
+#include "Stringgrid.h"
+#include "Tvelmoexcel.h"
+#include "Velmodatabase.h"
+#include "Windowactions.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+void CentreOnScreen(QWidget* window); // from the message dialogs
+
+namespace {
+
+const QColor Silver(0xC0, 0xC0, 0xC0);
+const int CustomPaper = 8;
+
+// The paper list: index as stored in the page setup.
+const QPageSize::PageSizeId Papers[] = {QPageSize::A3,     QPageSize::A4,   QPageSize::A5,
+                                        QPageSize::A6,     QPageSize::B5,   QPageSize::C5E,
+                                        QPageSize::Letter, QPageSize::Legal};
+
+QString numberText(double value) {
+    return QString::number(value, 'g', 10);
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int left, int top,
+                    int width, int height) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setGeometry(left, top, width, height);
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+QLabel* label(QWidget* parent, const QString& caption, int left, int top) {
+    auto* l = new QLabel(caption, parent);
+    l->setGeometry(left, top, l->sizeHint().width(), 24);
+    return l;
+}
+
+QLineEdit* box(QWidget* parent, const QString& name, const QString& text, int left, int top,
+               int width) {
+    auto* e = new QLineEdit(text, parent);
+    e->setObjectName(name);
+    e->setGeometry(left, top, width, 24);
+    return e;
+}
+
+bool isEnter(QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+QString TPrintPreviewForm::pdfPrinterEntry() {
+    return QStringLiteral("儲存為 PDF 檔案");
+}
+
+TPrintPreviewForm::TPrintPreviewForm(QWidget* owner) : QDialog(owner) {
+    setObjectName("TPrintPreviewForm");
+    setWindowTitle("列印報表");
+    resize(1024, 768);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+
+    auto* top = new QWidget(this);
+    top->setObjectName("topPanel");
+    top->setFixedHeight(84);
+    buildTopPanel(top);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    preview = new PagePreview(surface_);
+    scroll_->setWidget(preview);
+
+    auto* status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    totalPanel = new QLabel(status);
+    totalPanel->setObjectName("totalPanel");
+    totalPanel->setFixedWidth(100);
+    currentPanel = new QLabel(status);
+    currentPanel->setObjectName("currentPanel");
+    currentPanel->setFixedWidth(100);
+    status->addWidget(totalPanel);
+    status->addWidget(currentPanel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(top);
+    layout->addWidget(scroll_, 1);
+    layout->addWidget(status);
+    CentreOnScreen(this);
+
+    // Creation: clear pages with 5 mm margins, printers, defaults, setup.
+    surface_.clear();
+    surface_.setMargins(5);
+    surface_.setZoom(80);
+    fillPrinterList();
+    pageSize->setCurrentIndex(1);
+    pageSizeChange();
+    loadPageSetup();
+    preview->refresh();
+}
+
+void TPrintPreviewForm::buildTopPanel(QWidget* panel) {
+    uFirst = button(panel, "uFirst", "最前", 8, 6, 56, 30);
+    uPrevious = button(panel, "uPrevious", "前頁", 66, 6, 56, 30);
+    uNext = button(panel, "uNext", "後頁", 124, 6, 56, 30);
+    uLast = button(panel, "uLast", "最後", 182, 6, 56, 30);
+    uFirst->setToolTip("最前一頁");
+    uPrevious->setToolTip("前一頁");
+    uNext->setToolTip("後一頁");
+    uLast->setToolTip("最後一頁");
+    for (QPushButton* b : {uFirst, uPrevious, uNext, uLast})
+        b->setEnabled(false);
+    zoomIn = button(panel, "zoomIn", "放大T", 250, 6, 64, 30);
+    zoomOut = button(panel, "zoomOut", "縮小", 316, 6, 64, 30);
+    printCurrentButton = button(panel, "printCurrentButton", "列印此頁", 392, 6, 90, 30);
+
+    label(panel, "列印機:", 8, 46);
+    printerList = new QComboBox(panel);
+    printerList->setObjectName("printerList");
+    printerList->setGeometry(66, 46, 230, 26);
+    label(panel, "頁數由:", 310, 46);
+    fromPage = box(panel, "fromPage", "1", 366, 46, 44);
+    label(panel, "至", 416, 46);
+    toPage = box(panel, "toPage", "1", 436, 46, 44);
+
+    label(panel, "紙張:", 500, 10);
+    pageSize = new QComboBox(panel);
+    pageSize->setObjectName("pageSize");
+    pageSize->setGeometry(544, 8, 100, 26);
+    pageSize->addItems({"A3", "A4", "A5", "A6", "B5", "C5", "Letter", "Legal", "自定"});
+    label(panel, "高度:", 500, 46);
+    pageHeight = box(panel, "pageHeight", "297", 544, 46, 70);
+    label(panel, "(mm)", 618, 46);
+    label(panel, "寬度:", 664, 46);
+    pageWidth = box(panel, "pageWidth", "210", 708, 46, 70);
+    label(panel, "(mm)", 782, 46);
+    setSizeBoxesEditable(false);
+
+    auto* right = new QWidget(panel);
+    auto* row = new QHBoxLayout(right);
+    row->setContentsMargins(0, 4, 8, 4);
+    printButton = button(right, "printButton", "列印", 0, 0, 76, 76);
+    exportButton = button(right, "exportButton", "輸出", 0, 0, 76, 76);
+    closeButton = button(right, "closeButton", QString(), 0, 0, 76, 76);
+    QFont ming("細明體");
+    ming.setPointSize(10);
+    printButton->setFont(ming);
+    for (QPushButton* b : {printButton, exportButton, closeButton}) {
+        b->setFixedSize(76, 76);
+        row->addWidget(b);
+    }
+    auto* outer = new QHBoxLayout(panel);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addStretch(1);
+    outer->addWidget(right);
+
+    NoAction =
+        MakeAction(this, "NoAction", "關閉 Esc", Qt::Key_Escape, [this] { NoActionExecute(); });
+    AttachButton(closeButton, NoAction);
+
+    connect(uFirst, &QPushButton::clicked, this, [this] { uFirstClick(); });
+    connect(uPrevious, &QPushButton::clicked, this, [this] { uPreviousClick(); });
+    connect(uNext, &QPushButton::clicked, this, [this] { uNextClick(); });
+    connect(uLast, &QPushButton::clicked, this, [this] { uLastClick(); });
+    connect(zoomIn, &QPushButton::clicked, this, [this] { zoomInClick(); });
+    connect(zoomOut, &QPushButton::clicked, this, [this] { zoomOutClick(); });
+    connect(printCurrentButton, &QPushButton::clicked, this, [this] { printCurrentButtonClick(); });
+    connect(printButton, &QPushButton::clicked, this, [this] { printButtonClick(); });
+    connect(exportButton, &QPushButton::clicked, this, [this] { exportButtonClick(); });
+    connect(pageSize, &QComboBox::activated, this, [this] { pageSizeChange(); });
+    fromPage->installEventFilter(this);
+    pageHeight->installEventFilter(this);
+    pageWidth->installEventFilter(this);
+}
+
+bool TPrintPreviewForm::eventFilter(QObject* watched, QEvent* event) {
+    if (isEnter(event)) {
+        if (watched == fromPage) {
+            fromPageKeyPress();
+            return true;
+        }
+        if (watched == pageHeight || watched == pageWidth) {
+            pageHeightKeyPress();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TPrintPreviewForm::fillPrinterList() {
+    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    printerList->addItems(printers);
+    printerList->addItem(pdfPrinterEntry());
+    const int current = printers.indexOf(QPrinterInfo::defaultPrinterName());
+    printerList->setCurrentIndex(current >= 0 ? current : 0);
+}
+
+void TPrintPreviewForm::loadPageSetup() {
+    if (!Database().isOpen())
+        return;
+    velmoCursor<PrintPreviewSetup> setup;
+    if (setup.select() == 0)
+        return;
+    const int index = setup->pageSize;
+    pageSize->setCurrentIndex(index >= 0 && index <= CustomPaper ? index : 1);
+    pageHeight->setText(numberText(setup->pageHeight));
+    pageWidth->setText(numberText(setup->pageWidth));
+    pageSizeChange();
+}
+
+void TPrintPreviewForm::setSizeBoxesEditable(bool editable) {
+    for (QLineEdit* e : {pageHeight, pageWidth}) {
+        e->setReadOnly(!editable);
+        QPalette pal = e->palette();
+        pal.setColor(QPalette::Base, editable ? QColor(Qt::white) : Silver);
+        e->setPalette(pal);
+    }
+}
+
+void TPrintPreviewForm::PrintTitles(const QString& first, const QString& second,
+                                    const QString& third) {
+    titles_ = {first, second, third};
+    setWindowState(windowState() | Qt::WindowMaximized);
+    const bool hasSecond = !second.trimmed().isEmpty();
+    const bool hasThird = !third.trimmed().isEmpty();
+    const int sheetWidth = static_cast<int>(surface_.pageWidthPixels());
+    const int keepPage = surface_.currentPage();
+    surface_.setCurrentPage(1);
+    surface_.beginUpdate();
+    QFont font = printButton->font();
+    surface_.setPen(QPen(Qt::black));
+    auto centred = [&](const QString& text, int points, int y) {
+        font.setPointSize(points);
+        surface_.setFont(font);
+        surface_.textOut((sheetWidth - surface_.textWidth(text)) / 2, y, text);
+    };
+    centred(first, 18, 50);
+    if (hasSecond)
+        centred(second, 14, 75);
+    if (hasThird)
+        centred(third, 12, 100);
+    const int rule = hasSecond && hasThird ? 120 : hasSecond ? 100 : 80;
+    surface_.line(50, rule, sheetWidth - 50, rule);
+    surface_.line(50, rule + 5, sheetWidth - 50, rule + 5);
+    surface_.endUpdate();
+    surface_.setCurrentPage(keepPage);
+}
+
+void TPrintPreviewForm::PrintGrid(int left, int top, StringGrid* grid, int lastTextColumn) {
+    if (!grid)
+        return;
+    currentGrid_ = grid;
+    lastTextColumn_ = lastTextColumn == -1 ? grid->colCount() - 1 : lastTextColumn;
+    GridPrinter printer;
+    printer.grid = grid;
+    printer.cellFont = grid->font();
+    printer.fixedFont = grid->font();
+    // A column 0 narrower than 5 pixels (the object identifier) is left out;
+    // the grid's own width is not touched.
+    if (grid->colCount() > 0 && grid->colWidth(0) < 5)
+        printer.columnWidths = {0};
+    printer.repeatFixedRows = grid->fixedRows() >= 1;
+    printer.bottomCutOffMm = 5;
+    printer.drawCell = [this](int col, int row, const QRect& rect) { drawCell(col, row, rect); };
+    printer.print(surface_, left, top, 0);
+}
+
+void TPrintPreviewForm::drawCell(int col, int row, const QRect& rect) {
+    // The outline shows only on ruled grids (a white pen leaves no trace).
+    if (ruledCells) {
+        surface_.setPen(QPen(Qt::black));
+        surface_.rectangle(rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1);
+    }
+    surface_.setPen(QPen(Qt::black));
+    const QString text = currentGrid_->cell(col, row);
+    if (col <= lastTextColumn_)
+        surface_.textBox(rect, text, Qt::AlignLeft | Qt::AlignTop);
+    else
+        surface_.textBox(rect, text, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void TPrintPreviewForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TPrintPreviewForm::FormShow() {
+    totalPanel->setText("總 " + QString::number(surface_.pageCount()) + " 頁");
+    toPage->setText(QString::number(surface_.pageCount()));
+    uFirstClick();
+    exportButton->setVisible(currentGrid_ != nullptr);
+}
+
+void TPrintPreviewForm::refreshNavigation() {
+    const bool notFirst = surface_.currentPage() != 1;
+    const bool notLast = surface_.currentPage() != surface_.pageCount();
+    uFirst->setEnabled(notFirst);
+    uPrevious->setEnabled(notFirst);
+    uNext->setEnabled(notLast);
+    uLast->setEnabled(notLast);
+    currentPanel->setText("第 " + QString::number(surface_.currentPage()) + " 頁");
+    preview->refresh();
+}
+
+void TPrintPreviewForm::uFirstClick() {
+    surface_.firstPage();
+    refreshNavigation();
+}
+
+void TPrintPreviewForm::uPreviousClick() {
+    surface_.previousPage();
+    refreshNavigation();
+}
+
+void TPrintPreviewForm::uNextClick() {
+    surface_.nextPage();
+    refreshNavigation();
+}
+
+void TPrintPreviewForm::uLastClick() {
+    surface_.lastPage();
+    refreshNavigation();
+}
+
+void TPrintPreviewForm::zoomInClick() {
+    surface_.setZoom(surface_.zoom() + 10);
+    preview->refresh();
+}
+
+void TPrintPreviewForm::zoomOutClick() {
+    if (surface_.zoom() > 10)
+        surface_.setZoom(surface_.zoom() - 10);
+    preview->refresh();
+}
+
+void TPrintPreviewForm::fromPageKeyPress() {
+    qint32 n = 0;
+    if (!ParseWholeNumber(fromPage->text(), n))
+        return;
+    if (n > surface_.pageCount()) {
+        InfoBox("頁數不能太過總頁數.", this);
+    } else if (n > 0) {
+        surface_.setCurrentPage(n);
+        refreshNavigation();
+    } else {
+        InfoBox("頁數不能少過零.", this);
+    }
+    fromPage->selectAll();
+    fromPage->setFocus();
+}
+
+void TPrintPreviewForm::printButtonClick() {
+    if (NearlyEqual(surface_.pageHeightMm(), 297) && NearlyEqual(surface_.pageWidthMm(), 210))
+        surface_.setPaper(QPageSize::A4);
+    qint32 to = 0, from = 0;
+    for (auto [edit, value] : {std::pair{toPage, &to}, std::pair{fromPage, &from}})
+        if (!ParseWholeNumber(edit->text(), *value)) {
+            InfoBox("'" + edit->text() + "' 不是有效的整數.", this);
+            return;
+        }
+    printPages(from, std::min(to, surface_.pageCount()));
+}
+
+void TPrintPreviewForm::printCurrentButtonClick() {
+    printPages(surface_.currentPage(), surface_.currentPage());
+}
+
+bool TPrintPreviewForm::printPages(int from, int to) {
+    if (printerList->currentText() == pdfPrinterEntry()) {
+        const QString file =
+            SaveFileName(this, pdfPrinterEntry(), QString(), "PDF (*.pdf)", ".pdf");
+        if (file.isEmpty())
+            return false;
+        BusyCursor busy;
+        if (!surface_.writePdf(file, from, to)) {
+            busy.restore();
+            ReportWriteFailure(file, QString(), this);
+            return false;
+        }
+        return true;
+    }
+    BusyCursor busy;
+    QPrinter printer(QPrinter::HighResolution);
+    if (printerList->currentIndex() >= 0)
+        printer.setPrinterName(printerList->currentText());
+    printer.setFullPage(true);
+    printer.setPageLayout(
+        QPageLayout(surface_.pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    if (!surface_.print(printer, from, to)) {
+        busy.restore();
+        InfoBox("無法列印到 " + printerList->currentText() + ".", this);
+        return false;
+    }
+    return true;
+}
+
+void TPrintPreviewForm::pageSizeChange() {
+    const int index = pageSize->currentIndex();
+    if (index == CustomPaper) {
+        double height = 0, width = 0;
+        if (ParseFiniteNumber(QString(pageHeight->text()).remove(','), height, false) &&
+            ParseFiniteNumber(QString(pageWidth->text()).remove(','), width, false))
+            surface_.setCustomPaper(height, width);
+        setSizeBoxesEditable(true);
+    } else if (index >= 0) {
+        surface_.setPaper(Papers[index]);
+        pageHeight->setText(numberText(surface_.pageHeightMm()));
+        pageWidth->setText(numberText(surface_.pageWidthMm()));
+        setSizeBoxesEditable(false);
+    }
+    preview->refresh();
+}
+
+void TPrintPreviewForm::pageHeightKeyPress() {
+    const double height = NumberOfText(pageHeight->text());
+    const double width = NumberOfText(pageWidth->text());
+    surface_.setCustomPaper(height, width);
+    preview->refresh();
+}
+
+void TPrintPreviewForm::NoActionExecute() {
+    reject();
+}
+
+void TPrintPreviewForm::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}
+
+void TPrintPreviewForm::FormClose() {
+    if (closed_ || !Database().isOpen())
+        return;
+    closed_ = true;
+    double height = 0, width = 0;
+    try {
+        height = NumberOfText(pageHeight->text());
+        width = NumberOfText(pageWidth->text());
+    } catch (const std::exception&) {
+        InfoBox("紙張的高度或寬度不是數字, 紙張設定沒有儲存.", this);
+        return;
+    }
+    velmoCursor<PrintPreviewSetup> setup;
+    if (setup.select("ORDER BY oid") > 0)
+        setup.remove();
+    PrintPreviewSetup record;
+    record.pageSize = static_cast<qint8>(pageSize->currentIndex());
+    record.pageHeight = height;
+    record.pageWidth = width;
+    Database().insert(record);
+    Database().commit();
+}
+
+namespace {
+
+const QStringList ExportEndings = {"xls", "xlsx", "csv", "htm", "html", "doc"};
+
+// Writes the staging rows as a workbook: text columns as text, amount
+// columns (after lastText) as bold numbers.
+bool writeWorkbook(const QString& file, const TextTable& rows, int lastText, QString* error) {
+    TVelmoExcel excel(file);
+    excel.SetVisible(false);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c) {
+            const QString& text = rows[r][c];
+            double value = 0;
+            if (lastText < 0 || c <= lastText)
+                excel.SetCell(c + 1, r + 1, text);
+            else if (ParseFiniteNumber(QString(text).remove(','), value, false))
+                excel.SetAmountCell(c + 1, r + 1, value);
+            else
+                excel.SetBoldCell(c + 1, r + 1, text);
+        }
+    const bool ok = excel.SaveWorkbook(file);
+    *error = excel.lastError();
+    excel.Disconnect();
+    return ok;
+}
+
+} // namespace
+
+QVector<QStringList> TPrintPreviewForm::stagingRows(int& lastText) const {
+    QVector<int> kept;
+    int droppedText = 0;
+    for (int c = 0; c < currentGrid_->colCount(); ++c) {
+        if (currentGrid_->colWidth(c) > 5)
+            kept << c;
+        else if (c <= lastText)
+            ++droppedText;
+    }
+    if (droppedText < lastText)
+        lastText -= droppedText;
+    const int width = std::max<int>(1, kept.size());
+    TextTable rows;
+    for (const QString& title : titles_)
+        if (!title.isEmpty()) {
+            QStringList row(width);
+            row[0] = title;
+            rows << row;
+        }
+    if (!rows.isEmpty())
+        rows << QStringList(width) << QStringList(width);
+    for (int r = 0; r < currentGrid_->rowCount(); ++r) {
+        QStringList row;
+        for (int c : kept)
+            row << currentGrid_->cell(c, r);
+        rows << row;
+    }
+    return rows;
+}
+
+void TPrintPreviewForm::exportButtonClick() {
+    if (!currentGrid_) {
+        InfoBox("無法使用這功能.", this);
+        return;
+    }
+    QString filter;
+    QString file = SaveFileName(
+        this, "輸出", QString(),
+        "Excel File (*.xls);;Comma 分隔檔案 (*.csv);;HTML (*.htm);;DOC (*.doc)", ".xls", &filter);
+    if (file.isEmpty())
+        return;
+    file = WithKnownEnding(file, filter, ExportEndings);
+    const QString ending = KnownEnding(file, ExportEndings);
+    if (ending.startsWith("xls"))
+        file = SpreadsheetFileName(file);
+    if (QFile::exists(file) && !ConfirmBox("檔案存在, 取代它嗎?", this))
+        return;
+
+    BusyCursor busy;
+    int lastText = lastTextColumn_;
+    const TextTable rows = stagingRows(lastText);
+    QString error;
+    bool written = false;
+    if (ending.startsWith("xls")) {
+        written = writeWorkbook(file, rows, lastText, &error);
+    } else if (ending == "csv") {
+        written = WriteCsvFile(file, rows, &error);
+    } else if (ending.startsWith("htm")) {
+        written = WriteHtmlFile(file, rows, &error);
+    } else if (ending == "doc") {
+        QVector<int> widths;
+        for (int c = 0; c < currentGrid_->colCount(); ++c)
+            if (currentGrid_->colWidth(c) > 5)
+                widths << currentGrid_->colWidth(c);
+        written = WriteRtfFile(file, rows, widths, &error);
+    }
+    busy.restore();
+    if (!written) {
+        ReportWriteFailure(file, error, this);
+        return;
+    }
+    if (ConfirmBox(QString::number(currentGrid_->rowCount() - 1) + " 個資料已成功輸出到" + file +
+                       ", 開啟嗎?",
+                   this))
+        OpenWithDesktop(file);
+}

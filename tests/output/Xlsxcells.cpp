@@ -1,0 +1,100 @@
+#include "Xlsxcells.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <QVector>
+#include <QXmlStreamReader>
+
+namespace {
+
+QByteArray member(const QString& file, const QString& name) {
+    QProcess unzip;
+    unzip.start("unzip", {"-p", file, name});
+    unzip.waitForFinished();
+    return unzip.readAllStandardOutput();
+}
+
+QStringList sharedStrings(const QString& file) {
+    QStringList out;
+    QXmlStreamReader xml(member(file, "xl/sharedStrings.xml"));
+    QString current;
+    bool inItem = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"si") {
+            inItem = true;
+            current.clear();
+        } else if (xml.isStartElement() && xml.name() == u"t" && inItem) {
+            current += xml.readElementText();
+        } else if (xml.isEndElement() && xml.name() == u"si") {
+            out << current;
+            inItem = false;
+        }
+    }
+    return out;
+}
+
+// Per cell style index: bold flag and number format text.
+struct Style {
+    bool bold = false;
+    QString format;
+};
+
+QVector<Style> styles(const QString& file) {
+    QXmlStreamReader xml(member(file, "xl/styles.xml"));
+    QMap<int, QString> formats;
+    QVector<bool> fontBold;
+    QVector<Style> out;
+    QString section;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        const auto name = xml.name();
+        if (name == u"numFmt")
+            formats[xml.attributes().value("numFmtId").toInt()] =
+                xml.attributes().value("formatCode").toString();
+        else if (name == u"fonts" || name == u"cellXfs" || name == u"cellStyleXfs")
+            section = name.toString();
+        else if (name == u"font" && section == "fonts")
+            fontBold << false;
+        else if (name == u"b" && section == "fonts" && !fontBold.isEmpty())
+            fontBold.last() = true;
+        else if (name == u"xf" && section == "cellXfs") {
+            const int font = xml.attributes().value("fontId").toInt();
+            const int fmt = xml.attributes().value("numFmtId").toInt();
+            out << Style{font < fontBold.size() && fontBold[font], formats.value(fmt)};
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QMap<QString, XlsxCell> ReadXlsxCells(const QString& file) {
+    const QStringList strings = sharedStrings(file);
+    const QVector<Style> cellStyles = styles(file);
+    QMap<QString, XlsxCell> cells;
+    QXmlStreamReader xml(member(file, "xl/worksheets/sheet1.xml"));
+    QString ref, type;
+    int style = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"c") {
+            ref = xml.attributes().value("r").toString();
+            type = xml.attributes().value("t").toString();
+            style = xml.attributes().value("s").toInt();
+        } else if (xml.isStartElement() && xml.name() == u"v") {
+            const QString v = xml.readElementText();
+            XlsxCell cell;
+            cell.number = type.isEmpty() || type == "n";
+            cell.value = type == "s" ? strings.value(v.toInt()) : v;
+            if (style < cellStyles.size()) {
+                cell.bold = cellStyles[style].bold;
+                cell.numberFormat = cellStyles[style].format;
+            }
+            cells[ref] = cell;
+        }
+    }
+    return cells;
+}
