@@ -1,0 +1,284 @@
+// Exports of the lists and reports: which columns and rows reach the file,
+// the comma-separated and spreadsheet layouts, the questions asked, and
+// what happens when the file cannot be written.
+#include "Filedialogs.h"
+#include "Gridexport.h"
+#include "Outputfixtures.h"
+#include "Platformseams.h"
+#include "Stringgrid.h"
+#include "Testsupport.h"
+#include "Velmodatabase.h"
+#include "Xlsxcells.h"
+
+#include <QFile>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// A summary-report grid: ID (1 pixel), course, a column narrowed to 5
+// pixels, one at 6, amount; four data rows and the totals row.
+StringGrid* reportGrid() {
+    StringGrid* grid = MakeGrid(5, {1, 100, 5, 6, 80});
+    grid->setRowTexts(0, {"ID", "課程", "窄", "寬", "金額"});
+    grid->setRowTexts(1, {"3", "數學", "x", "a", "1,234.5"});
+    grid->setRowTexts(2, {"4", "英文", "x", "b", "80"});
+    grid->setRowTexts(3, {"5", "中文", "x", "c", ""});
+    grid->setRowTexts(4, {"6", "物理", "x", "d", "10"});
+    grid->setRowTexts(5, {"", "總數:", "", "", "1,324.5"});
+    return grid;
+}
+
+struct Opened {
+    QStringList files;
+    Opened() {
+        SetOpenHandlerForTest([this](const QString& f) { files << f; });
+    }
+    ~Opened() { SetOpenHandlerForTest(nullptr); }
+};
+
+template <typename T> T named(qint32 id, const QString& name) {
+    T record;
+    record.id = id;
+    record.chineseName = name;
+    return record;
+}
+
+void writeFile(const QString& name, const QByteArray& bytes) {
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TstGridExport : public QObject {
+    Q_OBJECT
+private slots:
+    void reportToCommaSeparated();
+    void reportToSpreadsheet();
+    void reportEndingDecidesTheKind_data();
+    void reportEndingDecidesTheKind();
+    void emptyReportAndNoRows();
+    void replacingAnExistingFile();
+    void courseListToSpreadsheet();
+    void personRecords_data();
+    void personRecords();
+    void failedWriteIsReported();
+};
+
+void TstGridExport::reportToCommaSeparated() {
+    FreshDatabase db;
+    std::unique_ptr<StringGrid> grid(reportGrid());
+    Opened opened;
+    ModalScript s;
+    s.yes();
+    const QString file = db.folder() + "/r.csv";
+    QueueFileAnswerForTest(file, "Excel File (*.xls)");
+    ExportGrid(nullptr, grid.get(), ExportForm::Report);
+    QCOMPARE(FileBytes(file), QByteArray("\xEF\xBB\xBF"
+                                         "課程,寬,金額\r\n"
+                                         "數學,a,1234.5\r\n"
+                                         "英文,b,80\r\n"
+                                         "中文,c,\r\n"
+                                         "物理,d,10\r\n"
+                                         "總數:,,1324.5\r\n"));
+    QCOMPARE(s.messages, QStringList{"5 個資料已成功輸出到" + file + ", 開啟嗎?"});
+    QCOMPARE(opened.files, QStringList{file});
+    QCOMPARE(LastFileDialogForTest().filter, QString("Comma 分隔檔案 (*.csv);;Excel File (*.xls)"));
+}
+
+void TstGridExport::reportToSpreadsheet() {
+    FreshDatabase db;
+    std::unique_ptr<StringGrid> grid(reportGrid());
+    ModalScript s;
+    s.no();
+    QueueFileAnswerForTest(db.folder() + "/r.xls", "Comma 分隔檔案 (*.csv)");
+    ExportGrid(nullptr, grid.get(), ExportForm::Report);
+    const QString file = db.folder() + "/r.xlsx";
+    QCOMPARE(s.messages, QStringList{"5 個資料已成功輸出到" + file + ", 開啟嗎?"});
+    const auto cells = ReadXlsxCells(file);
+    QCOMPARE(cells.value("A1").value, QString("課程"));
+    QCOMPARE(cells.value("B1").value, QString("寬"));
+    QCOMPARE(cells.value("C2").value, QString("1,234.5"));
+    QVERIFY(!cells.value("C2").number);
+    QCOMPARE(cells.value("A6").value, QString("總數:"));
+    QVERIFY(!cells.contains("D1"));
+    QVERIFY(!QFile::exists(db.folder() + "/r.xls"));
+}
+
+void TstGridExport::reportEndingDecidesTheKind_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("csv");
+    QTest::newRow("csv under the Excel filter") << "a.csv"
+                                                << "Excel File (*.xls)"
+                                                << "a.csv" << true;
+    QTest::newRow("upper-case ending") << "a.CSV"
+                                       << "Excel File (*.xls)"
+                                       << "a.CSV" << true;
+    QTest::newRow("upper-case xls") << "a.XLS"
+                                    << "Comma 分隔檔案 (*.csv)"
+                                    << "a.XLSx" << false;
+    QTest::newRow("no known ending, csv filter") << "a.txt"
+                                                 << "Comma 分隔檔案 (*.csv)"
+                                                 << "a.txt.csv" << true;
+    QTest::newRow("no known ending, Excel filter") << "a.txt"
+                                                   << "Excel File (*.xls)"
+                                                   << "a.txt.xlsx" << false;
+}
+
+void TstGridExport::reportEndingDecidesTheKind() {
+    QFETCH(QString, typed);
+    QFETCH(QString, filter);
+    QFETCH(QString, written);
+    QFETCH(bool, csv);
+    FreshDatabase db;
+    std::unique_ptr<StringGrid> grid(reportGrid());
+    ModalScript s;
+    s.no();
+    QueueFileAnswerForTest(db.folder() + "/" + typed, filter);
+    ExportGrid(nullptr, grid.get(), ExportForm::Report);
+    const QString file = db.folder() + "/" + written;
+    QCOMPARE(s.messages.value(0), "5 個資料已成功輸出到" + file + ", 開啟嗎?");
+    QCOMPARE(FileBytes(file).startsWith("\xEF\xBB\xBF"), csv);
+    QCOMPARE(FileBytes(file).startsWith("PK"), !csv);
+}
+
+void TstGridExport::emptyReportAndNoRows() {
+    FreshDatabase db;
+    std::unique_ptr<StringGrid> grid(MakeGrid(0, {1, 100, 80}));
+    ModalScript s;
+    s.no().ok();
+    QueueFileAnswerForTest(db.folder() + "/e.csv");
+    ExportGrid(nullptr, grid.get(), ExportForm::Report);
+    QCOMPARE(FileBytes(db.folder() + "/e.csv"), QByteArray("\xEF\xBB\xBFh1,h2\r\n"));
+    QCOMPARE(s.messages.value(0), "0 個資料已成功輸出到" + db.folder() + "/e.csv, 開啟嗎?");
+
+    grid->setFixedRows(0);
+    grid->setRowCount(0);
+    ExportGrid(nullptr, grid.get(), ExportForm::List);
+    QCOMPARE(s.messages.value(1), QString("沒有資料."));
+    QCOMPARE(s.pending(), 0);
+}
+
+void TstGridExport::replacingAnExistingFile() {
+    FreshDatabase db;
+    std::unique_ptr<StringGrid> grid(reportGrid());
+    const QString file = db.folder() + "/old.csv";
+    writeFile(file, "old");
+    ModalScript s;
+    s.no();
+    QueueFileAnswerForTest(file);
+    ExportGrid(nullptr, grid.get(), ExportForm::Report);
+    QCOMPARE(s.messages, QStringList{"檔案存在, 取代它嗎?"});
+    QCOMPARE(FileBytes(file), QByteArray("old"));
+
+    s.yes().no();
+    QueueFileAnswerForTest(file);
+    ExportGrid(nullptr, grid.get(), ExportForm::Report);
+    QVERIFY(FileBytes(file).startsWith("\xEF\xBB\xBF課程"));
+
+    // The list form asks its own question about the .xlsx it writes.
+    writeFile(db.folder() + "/c.xlsx", "old");
+    s.no();
+    QueueFileAnswerForTest(db.folder() + "/c.xls");
+    ExportGrid(nullptr, grid.get(), ExportForm::List);
+    QCOMPARE(s.messages.last(), QString("檔案已存在, 取代它嗎?"));
+    QCOMPARE(FileBytes(db.folder() + "/c.xlsx"), QByteArray("old"));
+    QCOMPARE(s.pending(), 0);
+}
+
+void TstGridExport::courseListToSpreadsheet() {
+    FreshDatabase db;
+    std::unique_ptr<StringGrid> grid(MakeGrid(2, {1, 3, 100}));
+    grid->setRowTexts(1, {"12", "M1", "數學"});
+    Opened opened;
+    ModalScript s;
+    s.yes();
+    QueueFileAnswerForTest(db.folder() + "/c.xls");
+    ExportGrid(nullptr, grid.get(), ExportForm::List);
+    const QString file = db.folder() + "/c.xlsx";
+    QCOMPARE(s.messages, QStringList{"2 資料已成功輸出到 " + file + ", 開啟嗎??"});
+    QCOMPARE(opened.files, QStringList{file});
+    QCOMPARE(LastFileDialogForTest().filter, QString("Excel File (*.xls)"));
+    const auto cells = ReadXlsxCells(file);
+    // Every column from 1, whatever its width; the header in row 1.
+    QCOMPARE(cells.value("A1").value, QString("h1"));
+    QCOMPARE(cells.value("A2").value, QString("M1"));
+    QCOMPARE(cells.value("B2").value, QString("數學"));
+    QCOMPARE(cells.value("B3").value, QString("r2c2"));
+    QVERIFY(!cells.contains("C1"));
+}
+
+void TstGridExport::personRecords_data() {
+    QTest::addColumn<bool>("students");
+    QTest::newRow("students") << true;
+    QTest::newRow("teachers") << false;
+}
+
+void TstGridExport::personRecords() {
+    QFETCH(bool, students);
+    FreshDatabase db;
+    qint64 first = 0, second = 0;
+    if (students) {
+        first = Database()
+                    .insert(Student{101, "陳大文", "1", "2", "3", "fax", "a@b", "九龍", "備註",
+                                    "學校", "陳爸爸", "9"})
+                    .oid;
+        second = Database().insert(named<Student>(102, "李小明")).oid;
+    } else {
+        first = Database()
+                    .insert(Teacher{201, "王老師", "1", "2", "3", "fax", "t@b", "香港", "備註"})
+                    .oid;
+        second = Database().insert(named<Teacher>(202, "張老師")).oid;
+    }
+    Database().commit();
+    // The list shows the second record first.
+    std::unique_ptr<StringGrid> grid(MakeGrid(2, {1, 100}));
+    grid->setRowTexts(1, {QString::number(second), "x"});
+    grid->setRowTexts(2, {QString::number(first), "y"});
+    ModalScript s;
+    s.no();
+    QueueFileAnswerForTest(db.folder() + "/p.xls");
+    ExportPersonRecords(nullptr, grid.get(),
+                        students ? PersonKind::Students : PersonKind::Teachers);
+    const QString file = db.folder() + "/p.xlsx";
+    QCOMPARE(s.messages,
+             QStringList{"2 資料已成功輸出到 " + file + (students ? ", 開啟嗎?" : ", 開啟嗎??")});
+    const auto cells = ReadXlsxCells(file);
+    for (const QString& ref : cells.keys())
+        QVERIFY2(!ref.endsWith('1') || ref.size() > 2, qPrintable(ref)); // row 1 empty
+    QCOMPARE(cells.value("A2").value, QString(students ? "102" : "202"));
+    QVERIFY(cells.value("A2").number);
+    QCOMPARE(cells.value("A3").value, QString(students ? "101" : "201"));
+    const QStringList expected =
+        students ? QStringList{"陳大文", "1", "2", "3", "a@b", "陳爸爸", "9", "九龍", "備註"}
+                 : QStringList{"王老師", "1", "2", "3", "t@b", "香港", "備註"};
+    for (int i = 0; i < expected.size(); ++i) {
+        const QString ref = QString(QChar('B' + i)) + "3";
+        QCOMPARE(cells.value(ref).value, expected[i]);
+        QVERIFY(!cells.value(ref).number);
+    }
+    QVERIFY(!cells.contains(QString(QChar(char16_t('B' + expected.size()))) + "3"));
+}
+
+void TstGridExport::failedWriteIsReported() {
+    FreshDatabase db;
+    std::unique_ptr<StringGrid> grid(reportGrid());
+    ModalScript s;
+    s.ok().ok();
+    const QString csv = db.folder() + "/none/r.csv";
+    QueueFileAnswerForTest(csv);
+    ExportGrid(nullptr, grid.get(), ExportForm::Report);
+    const QString xls = db.folder() + "/none/r.xls";
+    QueueFileAnswerForTest(xls);
+    ExportPersonRecords(nullptr, grid.get(), PersonKind::Students);
+    QCOMPARE(s.messages.size(), 2); // no completion question follows
+    QVERIFY(s.messages[0].startsWith("無法寫入檔案 " + csv));
+    QVERIFY(s.messages[1].startsWith("無法寫入檔案 " + xls + "x"));
+}
+
+QTEST_MAIN(TstGridExport)
+#include "Tst_gridexport.moc"
