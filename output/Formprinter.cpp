@@ -4,6 +4,7 @@
 #include "Stringgrid.h"
 #include "Tprintpreviewform.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -17,6 +18,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTimeEdit>
+#include <algorithm>
 
 namespace {
 
@@ -222,6 +224,14 @@ void printShape(TPrintPreviewForm* preview, Shape* shape, const Place& p) {
     s.setBrush(keepBrush);
 }
 
+// A radio group is a group box whose radio buttons are held together by a
+// button group; like a button, it prints nothing.
+bool isRadioGroup(const QGroupBox* box) {
+    const auto buttons = box->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+    return std::any_of(buttons.begin(), buttons.end(),
+                       [](const QRadioButton* b) { return b->group() != nullptr; });
+}
+
 // A panel is a plain frame or widget used as a container; its caption is
 // its "caption" property.
 bool isPanel(const QWidget* w) {
@@ -277,7 +287,7 @@ void PrintControl(TPrintPreviewForm* preview, QWidget* control, int left, int to
         printDate(preview, picker, p);
     else if (auto* list = qobject_cast<QListWidget*>(control))
         printCheckList(preview, list, p);
-    else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+    else if (auto* group = qobject_cast<QGroupBox*>(control); group && !isRadioGroup(group)) {
         silverRectangle(preview->surface(), p);
         printContainer(preview, group, group->title(), p);
     } else if (isPanel(control))

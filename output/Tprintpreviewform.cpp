@@ -138,28 +138,28 @@ void TPrintPreviewForm::buildTopPanel(QWidget* panel) {
         b->setEnabled(false);
     zoomIn = button(panel, "zoomIn", "放大T", 250, 6, 64, 30);
     zoomOut = button(panel, "zoomOut", "縮小", 316, 6, 64, 30);
-    printCurrentButton = button(panel, "printCurrentButton", "列印此頁", 392, 6, 90, 30);
+    printCurrentButton = button(panel, "printCurrentButton", "列印此頁", 392, 6, 80, 30);
 
     label(panel, "列印機:", 8, 46);
     printerList = new QComboBox(panel);
     printerList->setObjectName("printerList");
-    printerList->setGeometry(66, 46, 230, 26);
-    label(panel, "頁數由:", 310, 46);
-    fromPage = box(panel, "fromPage", "1", 366, 46, 44);
-    label(panel, "至", 416, 46);
-    toPage = box(panel, "toPage", "1", 436, 46, 44);
+    printerList->setGeometry(66, 46, 200, 26);
+    label(panel, "頁數由:", 280, 46);
+    fromPage = box(panel, "fromPage", "1", 336, 46, 40);
+    label(panel, "至", 382, 46);
+    toPage = box(panel, "toPage", "1", 400, 46, 40);
 
-    label(panel, "紙張:", 500, 10);
+    label(panel, "紙張:", 484, 10);
     pageSize = new QComboBox(panel);
     pageSize->setObjectName("pageSize");
-    pageSize->setGeometry(544, 8, 100, 26);
+    pageSize->setGeometry(528, 8, 100, 26);
     pageSize->addItems({"A3", "A4", "A5", "A6", "B5", "C5", "Letter", "Legal", "自定"});
-    label(panel, "高度:", 500, 46);
-    pageHeight = box(panel, "pageHeight", "297", 544, 46, 70);
-    label(panel, "(mm)", 618, 46);
-    label(panel, "寬度:", 664, 46);
-    pageWidth = box(panel, "pageWidth", "210", 708, 46, 70);
-    label(panel, "(mm)", 782, 46);
+    label(panel, "高度:", 452, 46);
+    pageHeight = box(panel, "pageHeight", "297", 496, 46, 60);
+    label(panel, "(mm)", 560, 46);
+    label(panel, "寬度:", 604, 46);
+    pageWidth = box(panel, "pageWidth", "210", 648, 46, 60);
+    label(panel, "(mm)", 712, 46);
     setSizeBoxesEditable(false);
 
     auto* right = new QWidget(panel);
@@ -172,7 +172,7 @@ void TPrintPreviewForm::buildTopPanel(QWidget* panel) {
     ming.setPointSize(10);
     printButton->setFont(ming);
     for (QPushButton* b : {printButton, exportButton, closeButton}) {
-        b->setFixedSize(76, 76);
+        b->setFixedSize(72, 72);
         row->addWidget(b);
     }
     auto* outer = new QHBoxLayout(panel);

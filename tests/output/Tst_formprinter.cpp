@@ -7,6 +7,7 @@
 #include "Stringgrid.h"
 #include "Tprintpreviewform.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -238,6 +239,12 @@ void TstFormPrinter::unlistedKindsPrintNothing() {
     place<QSpinBox>(&form, 10, 50, 80, 24)->setValue(5);
     auto* scroll = place<QScrollArea>(&form, 10, 90, 100, 100);
     place<QLabel>(scroll, 0, 0, 50, 20)->setText("內");
+    // A radio group: a group box whose radio buttons share a button group.
+    auto* status = place<QGroupBox>(&form, 200, 10, 150, 100);
+    status->setTitle("登記狀況");
+    QButtonGroup buttons;
+    for (int i = 0; i < 2; ++i)
+        buttons.addButton(place<QRadioButton>(status, 10, 20 + 30 * i, 100, 24), i);
     TPrintPreviewForm preview(nullptr);
     PrintFormControls(&preview, &form, 100, 100);
     QVERIFY(preview.surface().items(1).isEmpty());

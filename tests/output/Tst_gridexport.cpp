@@ -7,9 +7,11 @@
 #include "Platformseams.h"
 #include "Stringgrid.h"
 #include "Testsupport.h"
+#include "Tvelmoexcel.h"
 #include "Velmodatabase.h"
 #include "Xlsxcells.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QtTest>
 #include <memory>
@@ -65,6 +67,7 @@ private slots:
     void personRecords_data();
     void personRecords();
     void failedWriteIsReported();
+    void spreadsheetObjectWritesOnlyRealCells();
 };
 
 void TstGridExport::reportToCommaSeparated() {
@@ -118,6 +121,9 @@ void TstGridExport::reportEndingDecidesTheKind_data() {
     QTest::newRow("upper-case ending") << "a.CSV"
                                        << "Excel File (*.xls)"
                                        << "a.CSV" << true;
+    QTest::newRow("xlsx kept") << "a.xlsx"
+                               << "Comma 分隔檔案 (*.csv)"
+                               << "a.xlsx" << false;
     QTest::newRow("upper-case xls") << "a.XLS"
                                     << "Comma 分隔檔案 (*.csv)"
                                     << "a.XLSx" << false;
@@ -278,6 +284,33 @@ void TstGridExport::failedWriteIsReported() {
     QCOMPARE(s.messages.size(), 2); // no completion question follows
     QVERIFY(s.messages[0].startsWith("無法寫入檔案 " + csv));
     QVERIFY(s.messages[1].startsWith("無法寫入檔案 " + xls + "x"));
+}
+
+void TstGridExport::spreadsheetObjectWritesOnlyRealCells() {
+    FreshDatabase db;
+    const QString file = db.folder() + "/t.xlsx";
+    TVelmoExcel excel(file);
+    QVERIFY(excel.connected && excel.workbookOpen);
+    QVERIFY(excel.fileName.isEmpty()); // a new workbook
+    excel.SelectSheet(0);
+    excel.SelectSheet(7);
+    excel.SetCell(0, 1, QString("column 0"));
+    excel.SetCell(1, 0, QString("row 0"));
+    excel.SetCell(1, 1, 42.0);
+    excel.SetCell(2, 3, QString("課程"));
+    QVERIFY(excel.SaveWorkbook(file));
+    QCOMPARE(excel.fileName, file);
+    excel.Disconnect();
+    excel.Disconnect();
+    QVERIFY(!excel.connected && !excel.workbookOpen);
+    const auto cells = ReadXlsxCells(file);
+    QCOMPARE(cells.keys(), QStringList({"A1", "B3"}));
+    QVERIFY(cells.value("A1").number);
+    QCOMPARE(cells.value("A1").value, QString("42"));
+    QCOMPARE(cells.value("B3").value, QString("課程"));
+    // Saving after the workbook was closed writes nothing.
+    QVERIFY(!excel.SaveWorkbook(db.folder() + "/u.xlsx"));
+    QVERIFY(!QFile::exists(db.folder() + "/u.xlsx"));
 }
 
 QTEST_MAIN(TstGridExport)
