@@ -1,0 +1,348 @@
+#include "Tpersonlistform.h"
+
+#include "Centrename.h"
+#include "Numbertext.h"
+#include "Tprintpreviewform.h"
+#include "Uppercaseinput.h"
+#include "Windowactions.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+
+const QString NoData = "沒有資料.";
+
+QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top, int width) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(left, top, width, 24);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+bool IsEnter(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+TPersonListForm::TPersonListForm(QWidget* owner, bool choosing, const Layout& layout)
+    : QDialog(owner), layout_(layout) {
+    setObjectName(layout.objectName);
+    setWindowTitle(layout.caption);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setWindowState(Qt::WindowMaximized);
+    resize(1024, 700);
+
+    buildActionPanel();
+    buildSearchPanel();
+    buildGrid();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(actionPanel);
+    column->addWidget(searchPanel);
+    column->addWidget(grid, 1);
+    if (choosing)
+        actionPanel->hide();
+
+    fillGrid();
+    chineseName->setFocus();
+}
+
+void TPersonListForm::buildActionPanel() {
+    actionPanel = new QWidget(this);
+    actionPanel->setObjectName("actionPanel");
+    actionPanel->setFixedHeight(44);
+    struct Command {
+        const char* action;
+        const char* button;
+        const char* caption;
+        Qt::Key key;
+        void (TPersonListForm::*handler)();
+        QAction* TPersonListForm::*member;
+    };
+    const Command commands[] = {
+        {"insertAction", "insertButton", "加入 F2", Qt::Key_F2,
+         &TPersonListForm::insertActionExecute, &TPersonListForm::insertAction},
+        {"updateAction", "updateButton", "更改 F3", Qt::Key_F3,
+         &TPersonListForm::updateActionExecute, &TPersonListForm::updateAction},
+        {"deleteAction", "deleteButton", "刪除 F4", Qt::Key_F4,
+         &TPersonListForm::deleteActionExecute, &TPersonListForm::deleteAction},
+        {"exportAction", "exportButton", "輸出 F5", Qt::Key_F5,
+         &TPersonListForm::exportActionExecute, &TPersonListForm::exportAction},
+        {"printAction", "printButton", "列印 F11", Qt::Key_F11,
+         &TPersonListForm::printActionExecute, &TPersonListForm::printAction},
+        {"closeAction", "closeButton", "關閉 Esc", Qt::Key_Escape,
+         &TPersonListForm::closeActionExecute, &TPersonListForm::closeAction},
+    };
+    int left = 8;
+    for (const Command& c : commands) {
+        auto handler = c.handler;
+        QAction* action =
+            MakeAction(this, c.action, c.caption, c.key, [this, handler] { (this->*handler)(); });
+        this->*c.member = action;
+        QPushButton* button = MakeActionButton(actionPanel, c.button, action, left, 6, 110, 33);
+        button->setFocusPolicy(Qt::NoFocus);
+        left += 118;
+    }
+    insertAction->setToolTip("Insert Record");
+    exportAction->setToolTip("Export Record");
+}
+
+void TPersonListForm::buildSearchPanel() {
+    searchPanel = new QWidget(this);
+    searchPanel->setObjectName("searchPanel");
+    searchPanel->setFixedHeight(40);
+
+    AddLabel(searchPanel, "編號:", 8, 8, 44);
+    id = new QLineEdit(searchPanel);
+    id->setObjectName("id");
+    id->setGeometry(56, 8, 100, 24);
+    ForceUpperCase(id);
+
+    AddLabel(searchPanel, "名稱:", 168, 8, 44);
+    chineseName = new QLineEdit(searchPanel);
+    chineseName->setObjectName("chineseName");
+    chineseName->setGeometry(216, 8, 180, 24);
+
+    AddLabel(searchPanel, "排序:", 408, 8, 44);
+    sortBy = new QComboBox(searchPanel);
+    sortBy->setObjectName("sortBy");
+    sortBy->setGeometry(456, 8, 100, 24);
+    sortBy->addItems({"編號", "名稱"});
+    sortBy->setCurrentIndex(0);
+
+    searchButton = new QPushButton("尋找", searchPanel);
+    searchButton->setObjectName("searchButton");
+    searchButton->setGeometry(572, 6, 90, 28);
+    searchButton->setAutoDefault(false);
+
+    id->installEventFilter(this);
+    chineseName->installEventFilter(this);
+    connect(searchButton, &QPushButton::clicked, this, &TPersonListForm::searchButtonClick);
+    connect(sortBy, &QComboBox::currentIndexChanged, this, &TPersonListForm::searchButtonClick);
+}
+
+void TPersonListForm::buildGrid() {
+    grid = new StringGrid(this);
+    grid->setObjectName("grid");
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->setColCount(7);
+    grid->setFixedRows(1);
+    grid->setRowCount(1);
+    grid->setRowTexts(0, {"ID", "編號", "名稱", "電郵", "電話一", "電話二", "電話三"});
+    grid->setColWidths({1, 80, 180, layout_.emailWidth, 80, 80, 80});
+    grid->installEventFilter(this);
+    connect(grid, &StringGrid::cellDoubleClicked, this,
+            [this](int, int row) { gridDblClick(row); });
+}
+
+bool TPersonListForm::choosing() const {
+    return actionPanel->isHidden();
+}
+
+qint64 TPersonListForm::selectedOid() const {
+    const int row = grid->selectionTop();
+    if (row < 1)
+        return 0;
+    return grid->cell(0, row).toLongLong();
+}
+
+void TPersonListForm::searchButtonClick() {
+    fillGrid();
+}
+
+void TPersonListForm::fillGrid() {
+    fillGridKeeping(selectedOid());
+}
+
+// The selection: the number exactly, the name anywhere in the name (as
+// typed, quotes, "%" and "_" included), by number or by name in code
+// page 950 order. A number box that holds no whole number matches nobody.
+std::string TPersonListForm::selectionSql(bool& impossible, QVariantList& params) const {
+    QStringList conditions;
+    const QString number = id->text().trimmed();
+    impossible = false;
+    if (!number.isEmpty()) {
+        qint32 n = 0;
+        if (ParseWholeNumber(number, n)) {
+            conditions << "id = ?";
+            params << n;
+        } else {
+            impossible = true;
+        }
+    }
+    const QString name = chineseName->text().trimmed();
+    if (!name.isEmpty()) {
+        conditions << "instr(chineseName, ?) > 0";
+        params << name;
+    }
+    QString sql =
+        QString("SELECT oid, id, chineseName, email, tel1, tel2, tel3 FROM ") + layout_.table;
+    if (!conditions.isEmpty())
+        sql += " WHERE " + conditions.join(" AND ");
+    sql += sortBy->currentIndex() == 1 ? " ORDER BY chineseName COLLATE CP950, id, oid"
+                                       : " ORDER BY id, oid";
+    return sql.toStdString();
+}
+
+void TPersonListForm::fillGridKeeping(qint64 keepOid) {
+    velmoDatabase& db = Database();
+    const int previousRow = grid->selectionTop();
+    bool impossible = false;
+    QVariantList params;
+    const std::string sql = selectionSql(impossible, params);
+    QVector<QStringList> rows;
+    if (!impossible) {
+        SQLite::Statement s = db.query(sql, params);
+        while (s.executeStep()) {
+            QStringList cells;
+            cells << QString::number(s.getColumn(0).getInt64())
+                  << QString::number(s.getColumn(1).getInt());
+            for (int c = 2; c < 7; ++c)
+                cells << QString::fromUtf8(s.getColumn(c).getText());
+            rows << cells;
+        }
+    }
+    grid->beginUpdate();
+    grid->setRowCount(1);
+    grid->setRowCount(1 + rows.size());
+    for (int r = 0; r < rows.size(); ++r)
+        grid->setRowTexts(r + 1, rows[r]);
+    grid->endUpdate();
+    selectAfterFill(keepOid, previousRow);
+    if (rows.isEmpty() && isVisible())
+        InfoBox(NoData, this);
+    db.commit();
+}
+
+// The record that was selected (or just stored) stays selected; when it
+// is gone the selection keeps its place in the list.
+void TPersonListForm::selectAfterFill(qint64 keepOid, int previousRow) {
+    if (grid->rowCount() < 2)
+        return;
+    if (keepOid != 0) {
+        const QString wanted = QString::number(keepOid);
+        for (int r = 1; r < grid->rowCount(); ++r) {
+            if (grid->cell(0, r) == wanted) {
+                grid->setRow(r);
+                return;
+            }
+        }
+    }
+    grid->setRow(std::clamp(previousRow, 1, grid->rowCount() - 1));
+}
+
+int TPersonListForm::proposedNumber() {
+    const QVariant last = Database().scalar(std::string("SELECT id FROM ") + layout_.table +
+                                            " ORDER BY id DESC LIMIT 1");
+    if (!last.isValid() || last.isNull())
+        return 1;
+    // The largest 32-bit number has no successor; the user types one.
+    const qint64 next = last.toLongLong() + 1;
+    return next > std::numeric_limits<qint32>::max() ? 0 : static_cast<int>(next);
+}
+
+bool TPersonListForm::numberTaken(qint32 number) {
+    return Database()
+        .scalar(std::string("SELECT 1 FROM ") + layout_.table + " WHERE id = ? LIMIT 1", {number})
+        .isValid();
+}
+
+void TPersonListForm::deletePerson(const std::function<QString(qint64)>& refusal) {
+    if (choosing())
+        return;
+    const qint64 oid = selectedOid();
+    if (oid == 0) {
+        InfoBox(NoData, this);
+        return;
+    }
+    velmoDatabase& db = Database();
+    const QVariant number =
+        db.scalar(std::string("SELECT id FROM ") + layout_.table + " WHERE oid = ?", {oid});
+    if (!number.isValid()) {
+        fillGrid();
+        return;
+    }
+    const QString why = refusal(oid);
+    if (!why.isEmpty()) {
+        db.rollback();
+        InfoBox(why, this);
+        return;
+    }
+    if (!ConfirmBox("刪除編號 '" + number.toString() + "' 嗎?", this)) {
+        db.rollback();
+        return;
+    }
+    db.execute(std::string("DELETE FROM ") + layout_.table + " WHERE oid = ?", {oid});
+    fillGrid();
+}
+
+void TPersonListForm::exportActionExecute() {
+    if (choosing())
+        return;
+    ExportPersonRecords(this, grid, layout_.kind);
+}
+
+void TPersonListForm::printActionExecute() {
+    if (choosing())
+        return;
+    TPrintPreviewForm preview(this);
+    preview.PrintTitles(CentreName(Database()), windowTitle(), "");
+    preview.PrintGrid(50, 130, grid, -1);
+    Database().commit();
+    ShowModal(&preview);
+}
+
+void TPersonListForm::closeActionExecute() {
+    reject();
+}
+
+// A double-click on a data row changes that person, or chooses them in
+// choosing mode; the heading row does nothing.
+void TPersonListForm::gridDblClick(int row) {
+    if (row < 1 || row >= grid->rowCount())
+        return;
+    grid->setRow(row);
+    if (choosing())
+        accept();
+    else
+        updateActionExecute();
+}
+
+bool TPersonListForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == id || watched == chineseName)
+            return searchKeyPress(key);
+        if (watched == grid)
+            return gridKeyPress(key);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// Enter in a search box searches; other keys pass.
+bool TPersonListForm::searchKeyPress(QKeyEvent* event) {
+    if (!IsEnter(event))
+        return false;
+    fillGrid();
+    return true;
+}
+
+// In choosing mode Enter on a data row chooses it, as a double-click does.
+bool TPersonListForm::gridKeyPress(QKeyEvent* event) {
+    if (!IsEnter(event) || !choosing())
+        return false;
+    if (selectedOid() != 0)
+        accept();
+    return true;
+}

@@ -1,0 +1,55 @@
+#include "Tstudentform.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+TStudentForm::TStudentForm(QWidget* owner) : TPersonForm(owner, "TStudentForm", "學生表格") {
+    chineseName = addLine("chineseName", "名稱:", 88, 64, 337);
+    id = addLine("id", "編號:", 496, 64, 81);
+    tel1 = addLine("tel1", "電話一:", 88, 96, 121);
+    tel2 = addLine("tel2", "電話二:", 272, 96, 113);
+    tel3 = addLine("tel3", "電話三:", 456, 96, 121);
+    email = addLine("email", "電郵:", 88, 128, 297);
+    fax = addLine("fax", "傳真:", 456, 128, 121);
+    schoolName = addLine("schoolName", "學校名稱:", 88, 160, 489);
+    parentName = addLine("parentName", "家長名稱:", 88, 192, 241);
+    parentTel = addLine("parentTel", "家長電話:", 456, 192, 121);
+    address = addMemo("address", "地址:", 88, 232, 665, 81);
+    remark = addMemo("remark", "備註:", 88, 328, 665, 169);
+    setTabChain({chineseName, tel1, tel2, tel3, email, fax, schoolName, parentName, parentTel,
+                 address, remark});
+}
+
+void TStudentForm::fillForm(const Student& student) {
+    id->setText(QString::number(student.id));
+    chineseName->setText(student.chineseName);
+    tel1->setText(student.tel1);
+    tel2->setText(student.tel2);
+    tel3->setText(student.tel3);
+    fax->setText(student.fax);
+    email->setText(student.email);
+    address->setPlainText(student.address);
+    remark->setPlainText(student.remark);
+    schoolName->setText(student.schoolName);
+    parentName->setText(student.parentName);
+    parentTel->setText(student.parentTel);
+}
+
+bool TStudentForm::fillRecord(Student& student) {
+    qint32 number = 0;
+    if (!readNumber(number))
+        return false;
+    student.id = number;
+    student.chineseName = chineseName->text();
+    student.tel1 = tel1->text();
+    student.tel2 = tel2->text();
+    student.tel3 = tel3->text();
+    student.fax = fax->text();
+    student.email = email->text();
+    student.address = address->toPlainText();
+    student.remark = remark->toPlainText();
+    student.schoolName = schoolName->text();
+    student.parentName = parentName->text();
+    student.parentTel = parentTel->text();
+    return true;
+}

@@ -1,0 +1,45 @@
+#include "Tteacherform.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+TTeacherForm::TTeacherForm(QWidget* owner) : TPersonForm(owner, "TTeacherForm", "教師表格") {
+    chineseName = addLine("chineseName", "名稱:", 120, 64, 337);
+    id = addLine("id", "編號:", 528, 64, 81);
+    tel1 = addLine("tel1", "電話一:", 120, 104, 121);
+    tel2 = addLine("tel2", "電話二:", 304, 104, 121);
+    tel3 = addLine("tel3", "電話三:", 488, 104, 121);
+    email = addLine("email", "電郵:", 120, 136, 305);
+    fax = addLine("fax", "傳真:", 488, 136, 121);
+    address = addMemo("address", "地址:", 120, 176, 617, 81);
+    remark = addMemo("remark", "備註:", 120, 264, 617, 225);
+    setTabChain({chineseName, tel1, tel2, tel3, email, fax, address, remark});
+}
+
+void TTeacherForm::fillForm(const Teacher& teacher) {
+    id->setText(QString::number(teacher.id));
+    chineseName->setText(teacher.chineseName);
+    tel1->setText(teacher.tel1);
+    tel2->setText(teacher.tel2);
+    tel3->setText(teacher.tel3);
+    fax->setText(teacher.fax);
+    email->setText(teacher.email);
+    address->setPlainText(teacher.address);
+    remark->setPlainText(teacher.remark);
+}
+
+bool TTeacherForm::fillRecord(Teacher& teacher) {
+    qint32 number = 0;
+    if (!readNumber(number))
+        return false;
+    teacher.id = number;
+    teacher.chineseName = chineseName->text();
+    teacher.tel1 = tel1->text();
+    teacher.tel2 = tel2->text();
+    teacher.tel3 = tel3->text();
+    teacher.fax = fax->text();
+    teacher.email = email->text();
+    teacher.address = address->toPlainText();
+    teacher.remark = remark->toPlainText();
+    return true;
+}

@@ -1,0 +1,760 @@
+// The student and teacher registers driven through their real windows:
+// keys on the lists, typing into the forms, answers to the message boxes.
+#include "Chooser.h"
+#include "Testsupport.h"
+#include "Tstudentform.h"
+#include "Tstudentlistform.h"
+#include "Tteacherform.h"
+#include "Tteacherlistform.h"
+#include "Velmodatabase.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <SQLiteCpp/Exception.h>
+
+namespace {
+
+Reference<Student> AddStudent(qint32 number, const QString& name) {
+    Student s;
+    s.id = number;
+    s.chineseName = name;
+    s.email = name + "@mail.hk";
+    s.tel1 = QString::number(20000000 + number);
+    auto ref = Database().insert(s);
+    Database().commit();
+    return ref;
+}
+
+Reference<Teacher> AddTeacher(qint32 number, const QString& name) {
+    Teacher t;
+    t.id = number;
+    t.chineseName = name;
+    auto ref = Database().insert(t);
+    Database().commit();
+    return ref;
+}
+
+Reference<Course> AddCourse(const QString& code, Reference<Teacher> teacher,
+                            QVector<Reference<Student>> students = {}) {
+    Course c;
+    c.code = code;
+    c.teacher = teacher;
+    c.students = students;
+    auto ref = Database().insert(c);
+    Database().commit();
+    return ref;
+}
+
+Reference<ClassTake> AddLesson(Reference<Course> course, Reference<Teacher> teacher) {
+    ClassTake l;
+    l.transDate = 1700000000;
+    l.course = course;
+    l.teacher = teacher;
+    auto ref = Database().insert(l);
+    Database().commit();
+    return ref;
+}
+
+void AddAttendance(Reference<ClassTake> lesson, Reference<Student> student) {
+    Attendance a;
+    a.classTake = lesson;
+    a.student = student;
+    Database().insert(a);
+    Database().commit();
+}
+
+template <typename Window> void ShowActive(Window& w) {
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+}
+
+QStringList Column(const StringGrid* grid, int col) {
+    QStringList out;
+    for (int r = 1; r < grid->rowCount(); ++r)
+        out << grid->cell(col, r);
+    return out;
+}
+
+template <typename T> T* Child(QObject* parent, const char* name) {
+    T* w = parent->findChild<T*>(name);
+    if (!w)
+        qFatal("no child %s", name);
+    return w;
+}
+
+// Types text as a user does: Latin letters as keys, Chinese characters as
+// the input method commits them.
+void TypeText(QWidget* box, const QString& text) {
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80) {
+            QTest::keyClick(box, ch.toLatin1());
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(ch));
+            QApplication::sendEvent(box, &commit);
+        }
+    }
+}
+
+// A command key on a list window; the window is made active first, as it
+// is again on screen once the form or message it opened has closed.
+void Command(QWidget* window, Qt::Key key) {
+    QApplication::setActiveWindow(window);
+    PressKey(window, key);
+}
+
+// A double-click as the mouse makes it: press, release, double-click,
+// release.
+void DoubleClick(QWidget* target, QPoint at) {
+    QTest::mousePress(target, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+}
+
+void DoubleClickRow(StringGrid* grid, int row) {
+    DoubleClick(grid->viewport(), grid->visualRect(grid->model()->index(row - 1, 2)).center());
+}
+
+// Replaces the text of a box the way a user does: select all, type.
+void Retype(QDialog* d, const char* name, const QString& text) {
+    auto* box = Child<QLineEdit>(d, name);
+    box->setFocus();
+    box->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(box, Qt::Key_Delete);
+    else
+        TypeText(box, text);
+}
+
+QString Text(QDialog* d, const char* name) {
+    return Child<QLineEdit>(d, name)->text();
+}
+
+int StudentCount() {
+    const int n = Database().scalar("SELECT count(*) FROM Student").toInt();
+    Database().commit();
+    return n;
+}
+
+// The student list and the teacher list, run through the same cases.
+struct Register {
+    const char* label;
+    bool students;
+};
+
+std::unique_ptr<TPersonListForm> OpenList(bool students, bool choosing = false) {
+    if (students)
+        return std::make_unique<TStudentListForm>(nullptr, choosing);
+    return std::make_unique<TTeacherListForm>(nullptr, choosing);
+}
+
+void AddPerson(bool students, qint32 number, const QString& name) {
+    if (students)
+        AddStudent(number, name);
+    else
+        AddTeacher(number, name);
+}
+
+} // namespace
+
+class TestPeople : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyRegister_data();
+    void emptyRegister();
+    void addWithProposedNumber();
+    void duplicateNumberKeepsTypedForm_data();
+    void duplicateNumberKeepsTypedForm();
+    void badNumberKeepsTypedForm_data();
+    void badNumberKeepsTypedForm();
+    void changeKeepsOrChecksNumber();
+    void studentDeletionRules();
+    void teacherDeletionRules();
+    void chooserRules_data();
+    void chooserRules();
+    void searchIsLiteral();
+    void numberSearch();
+    void nameOrderFollowsCodePage950();
+    void formKeys();
+    void formLayout();
+    void printAndExportCommands();
+    void databaseRefusesDanglingReferences();
+};
+
+void TestPeople::emptyRegister_data() {
+    QTest::addColumn<bool>("students");
+    QTest::newRow("students") << true;
+    QTest::newRow("teachers") << false;
+}
+
+// An empty register opens without a message, F3 and F4 say there is no
+// data, F2 proposes the number 1.
+void TestPeople::emptyRegister() {
+    QFETCH(bool, students);
+    FreshDatabase db;
+    ModalScript s;
+    auto w = OpenList(students);
+    ShowActive(*w);
+    QVERIFY(s.messages.isEmpty());
+    QCOMPARE(w->grid->rowCount(), 1);
+    QCOMPARE(w->isMaximized(), true);
+
+    s.ok().ok();
+    Command(w.get(), Qt::Key_F3);
+    Command(w.get(), Qt::Key_F4);
+    QCOMPARE(s.messages, QStringList({"沒有資料.", "沒有資料."}));
+
+    QString proposed;
+    s.keys([&](QDialog* d) {
+        proposed = Text(d, "id");
+        PressKey(d, Qt::Key_Escape);
+    });
+    Command(w.get(), Qt::Key_F2);
+    QCOMPARE(proposed, QString("1"));
+    QCOMPARE(s.pending(), 0);
+    QVERIFY(!Database().inTransaction());
+}
+
+// The proposal is the highest number plus one; texts are stored exactly
+// as typed, trailing blanks and new lines included.
+void TestPeople::addWithProposedNumber() {
+    FreshDatabase db;
+    AddStudent(5, "甲");
+    AddStudent(9, "乙");
+    ModalScript s;
+    TStudentListForm w(nullptr);
+    ShowActive(w);
+    QString proposed;
+    s.keys([&](QDialog* d) {
+        proposed = Text(d, "id");
+        TypeText(Child<QLineEdit>(d, "chineseName"), "陳大文 ");
+        Retype(d, "parentTel", "98765432");
+        auto* address = Child<QPlainTextEdit>(d, "address");
+        address->setFocus();
+        TypeText(address, "九龍");
+        QTest::keyClick(address, Qt::Key_Return);
+        TypeText(address, "旺角");
+        PressKey(d, Qt::Key_F4);
+    });
+    Command(&w, Qt::Key_F2);
+    QCOMPARE(proposed, QString("10"));
+    QVERIFY(s.messages.isEmpty());
+    velmoCursor<Student> c;
+    QCOMPARE(c.select("WHERE id = 10"), 1);
+    QCOMPARE(c->chineseName, QString("陳大文 "));
+    QCOMPARE(c->parentTel, QString("98765432"));
+    QCOMPARE(c->address, QString("九龍\n旺角"));
+    Database().commit();
+    QCOMPARE(Column(w.grid, 1), QStringList({"5", "9", "10"}));
+    QCOMPARE(w.grid->cell(1, w.grid->selectionTop()), QString("10"));
+    QVERIFY(!Database().inTransaction());
+}
+
+void TestPeople::duplicateNumberKeepsTypedForm_data() {
+    QTest::addColumn<bool>("students");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("students, same text") << true << "7";
+    QTest::newRow("students, leading blank") << true << " 7";
+    QTest::newRow("teachers, same text") << false << "7";
+    QTest::newRow("teachers, blanks around") << false << " 7 ";
+}
+
+// A number somebody has is refused; the form comes back with everything
+// typed, and a free number then stores the record.
+void TestPeople::duplicateNumberKeepsTypedForm() {
+    QFETCH(bool, students);
+    QFETCH(QString, typed);
+    FreshDatabase db;
+    AddPerson(students, 7, "舊人");
+    ModalScript s;
+    auto w = OpenList(students);
+    ShowActive(*w);
+    QString nameSecondTime, idSecondTime;
+    s.keys([&](QDialog* d) {
+         TypeText(Child<QLineEdit>(d, "chineseName"), "新人");
+         Retype(d, "tel1", "123");
+         Retype(d, "id", typed);
+         PressKey(d, Qt::Key_F4);
+     })
+        .ok()
+        .keys([&](QDialog* d) {
+            nameSecondTime = Text(d, "chineseName");
+            idSecondTime = Text(d, "id");
+            QCOMPARE(Text(d, "tel1"), QString("123"));
+            Retype(d, "id", "12");
+            PressKey(d, Qt::Key_F4);
+        });
+    Command(w.get(), Qt::Key_F2);
+    QCOMPARE(s.messages, QStringList({"編號已存在."}));
+    QCOMPARE(nameSecondTime, QString("新人"));
+    QCOMPARE(idSecondTime, typed);
+    const char* table = students ? "Student" : "Teacher";
+    QCOMPARE(Database()
+                 .scalar(std::string("SELECT chineseName FROM ") + table + " WHERE id = 12")
+                 .toString(),
+             QString("新人"));
+    QCOMPARE(Database().scalar(std::string("SELECT count(*) FROM ") + table).toInt(), 2);
+    Database().commit();
+}
+
+void TestPeople::badNumberKeepsTypedForm_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // the box turns letters to capitals
+    QTest::newRow("letters") << "a12"
+                             << "A12";
+    QTest::newRow("fraction") << "1.5"
+                              << "1.5";
+    QTest::newRow("beyond 32 bits") << "4294967296"
+                                    << "4294967296";
+    QTest::newRow("blanks only") << "   "
+                                 << "   ";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+// A number box that holds no whole number says "編號錯誤." and the same
+// form comes back with what the user typed; " 12" is stored as 12.
+void TestPeople::badNumberKeepsTypedForm() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    FreshDatabase db;
+    ModalScript s;
+    TStudentListForm w(nullptr);
+    ShowActive(w);
+    QString idBack, nameBack;
+    s.keys([&](QDialog* d) {
+         TypeText(Child<QLineEdit>(d, "chineseName"), "李小明");
+         Retype(d, "id", typed);
+         PressKey(d, Qt::Key_F4);
+     })
+        .ok()
+        .keys([&](QDialog* d) {
+            idBack = Text(d, "id");
+            nameBack = Text(d, "chineseName");
+            Retype(d, "id", " 12");
+            PressKey(d, Qt::Key_F4);
+        });
+    Command(&w, Qt::Key_F2);
+    QCOMPARE(s.messages, QStringList({"編號錯誤."}));
+    QCOMPARE(idBack, shown);
+    QCOMPARE(nameBack, QString("李小明"));
+    QCOMPARE(Database().scalar("SELECT id FROM Student").toInt(), 12);
+    QCOMPARE(StudentCount(), 1);
+    Database().commit();
+}
+
+// Changing without touching the number never meets "編號已存在."; another
+// student's number does, and the form comes back; cancelling changes
+// nothing.
+void TestPeople::changeKeepsOrChecksNumber() {
+    FreshDatabase db;
+    AddStudent(3, "三號");
+    AddStudent(12, "十二號");
+    ModalScript s;
+    TStudentListForm w(nullptr);
+    ShowActive(w);
+    w.grid->setRow(2);
+    QString shownId;
+    s.keys([&](QDialog* d) {
+        shownId = Text(d, "id");
+        QCOMPARE(Text(d, "chineseName"), QString("十二號"));
+        Retype(d, "id", " 12");
+        Retype(d, "chineseName", "十二號改");
+        PressKey(d, Qt::Key_F4);
+    });
+    Command(&w, Qt::Key_F3);
+    QCOMPARE(shownId, QString("12"));
+    QVERIFY(s.messages.isEmpty());
+    QCOMPARE(Column(w.grid, 2), QStringList({"三號", "十二號改"}));
+    QCOMPARE(w.grid->selectionTop(), 2);
+
+    s.keys([&](QDialog* d) {
+         Retype(d, "id", "3");
+         Retype(d, "email", "x@y.hk");
+         PressKey(d, Qt::Key_F4);
+     })
+        .ok()
+        .keys([&](QDialog* d) {
+            QCOMPARE(Text(d, "id"), QString("3"));
+            QCOMPARE(Text(d, "email"), QString("x@y.hk"));
+            PressKey(d, Qt::Key_Escape);
+        });
+    Command(&w, Qt::Key_F3);
+    QCOMPARE(s.messages, QStringList({"編號已存在."}));
+    QCOMPARE(Column(w.grid, 1), QStringList({"3", "12"}));
+    QCOMPARE(Database().scalar("SELECT email FROM Student WHERE id = 12").toString(),
+             QString("十二號@mail.hk"));
+    Database().commit();
+
+    // A free number is taken over; a double-click on the row changes it too.
+    s.keys([&](QDialog* d) {
+        Retype(d, "id", "40");
+        PressKey(d, Qt::Key_F4);
+    });
+    DoubleClickRow(w.grid, 1);
+    QCOMPARE(Column(w.grid, 1), QStringList({"12", "40"}));
+    QCOMPARE(s.pending(), 0);
+}
+
+// The course refusal comes before the attendance refusal; both roll back;
+// a confirmed deletion removes the student, a declined one keeps them.
+void TestPeople::studentDeletionRules() {
+    FreshDatabase db;
+    const auto enrolled = AddStudent(1, "上課又登記");
+    const auto attended = AddStudent(2, "只有上課");
+    AddStudent(3, "可以刪除");
+    const auto teacher = AddTeacher(1, "老師");
+    const auto course = AddCourse("C1", teacher, {enrolled});
+    const auto lesson = AddLesson(course, teacher);
+    AddAttendance(lesson, enrolled);
+    AddAttendance(lesson, attended);
+
+    ModalScript s;
+    TStudentListForm w(nullptr);
+    ShowActive(w);
+    w.grid->setRow(1);
+    s.ok();
+    Command(&w, Qt::Key_F4);
+    QVERIFY(!Database().inTransaction());
+    w.grid->setRow(2);
+    s.ok();
+    Command(&w, Qt::Key_F4);
+    QVERIFY(!Database().inTransaction());
+    w.grid->setRow(3);
+    s.no();
+    Command(&w, Qt::Key_F4);
+    QCOMPARE(StudentCount(), 3);
+    s.yes();
+    Command(&w, Qt::Key_F4);
+    QCOMPARE(s.messages, QStringList({"這學生有課堂記錄, 不能刪除.", "這學生有上課記錄, 不能刪除.",
+                                      "刪除編號 '3' 嗎?", "刪除編號 '3' 嗎?"}));
+    QCOMPARE(StudentCount(), 2);
+    QCOMPARE(Column(w.grid, 1), QStringList({"1", "2"}));
+    QCOMPARE(w.grid->selectionTop(), 2);
+    QVERIFY(!Database().inTransaction());
+}
+
+// A teacher named by a course, or who gave a lesson of a course that has
+// since passed to another teacher, stays.
+void TestPeople::teacherDeletionRules() {
+    FreshDatabase db;
+    const auto both = AddTeacher(1, "有課有堂");
+    const auto former = AddTeacher(2, "以前教過");
+    AddTeacher(3, "可以刪除");
+    const auto course = AddCourse("C1", both);
+    AddLesson(course, both);
+    AddLesson(course, former);
+
+    ModalScript s;
+    TTeacherListForm w(nullptr);
+    ShowActive(w);
+    for (int row = 1; row <= 2; ++row) {
+        w.grid->setRow(row);
+        s.ok();
+        Command(&w, Qt::Key_F4);
+        QVERIFY(!Database().inTransaction());
+    }
+    w.grid->setRow(3);
+    s.yes();
+    Command(&w, Qt::Key_F4);
+    QCOMPARE(s.messages, QStringList({"這教師有課堂記錄, 不能刪除.", "這教師有上課記錄, 不能刪除.",
+                                      "刪除編號 '3' 嗎?"}));
+    QCOMPARE(Database().scalar("SELECT count(*) FROM Teacher").toInt(), 2);
+    Database().commit();
+}
+
+void TestPeople::chooserRules_data() {
+    QTest::addColumn<bool>("students");
+    QTest::newRow("students") << true;
+    QTest::newRow("teachers") << false;
+}
+
+// In choosing mode the commands do nothing, the heading row does not
+// choose, a double-click on a data row closes with Accepted and the
+// opener reads the chosen record; Esc cancels.
+void TestPeople::chooserRules() {
+    QFETCH(bool, students);
+    FreshDatabase db;
+    AddPerson(students, 1, "一");
+    AddPerson(students, 2, "二");
+    AddPerson(students, 3, "三");
+    ModalScript s;
+    auto chooser = OpenList(students, true);
+    QVERIFY(chooser->actionPanel->isHidden());
+
+    QPoint headingPoint;
+    bool stillOpenAfterCommands = false, stillOpenAfterHeading = false;
+    s.keys([&](QDialog* d) {
+        for (Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F11})
+            PressKey(d, key);
+        stillOpenAfterCommands = d->isVisible();
+        QHeaderView* header = chooser->grid->horizontalHeader();
+        headingPoint = QPoint(header->sectionViewportPosition(2) + 10, header->height() / 2);
+        DoubleClick(header->viewport(), headingPoint);
+        stillOpenAfterHeading = d->isVisible();
+        DoubleClickRow(chooser->grid, 2);
+    });
+    QCOMPARE(ShowModal(chooser.get()), int(QDialog::Accepted));
+    QVERIFY(stillOpenAfterCommands);
+    QVERIFY(stillOpenAfterHeading);
+    QCOMPARE(s.shown.size(), 1); // only the chooser itself: no form, no message
+    const char* table = students ? "Student" : "Teacher";
+    const qint64 chosen = students ? ChosenReference<Student>(chooser->grid).oid
+                                   : ChosenReference<Teacher>(chooser->grid).oid;
+    QCOMPARE(Database()
+                 .scalar(std::string("SELECT id FROM ") + table + " WHERE oid = ?", {chosen})
+                 .toInt(),
+             2);
+    QCOMPARE(Database().scalar(std::string("SELECT count(*) FROM ") + table).toInt(), 3);
+    Database().commit();
+
+    // The same chooser opens again with its search kept; Esc cancels.
+    s.keys([&](QDialog* d) { PressKey(d, Qt::Key_Escape); });
+    QCOMPARE(ShowModal(chooser.get()), int(QDialog::Rejected));
+    // Enter on a data row chooses it as well.
+    s.keys([&](QDialog* d) {
+        chooser->grid->setFocus();
+        chooser->grid->setRow(3);
+        QTest::keyClick(chooser->grid, Qt::Key_Return);
+        Q_UNUSED(d);
+    });
+    QCOMPARE(ShowModal(chooser.get()), int(QDialog::Accepted));
+    QCOMPARE(chooser->grid->cell(1, chooser->grid->selectionTop()), QString("3"));
+}
+
+// Quotes, "%" and "_" in a name are searched as they are typed.
+void TestPeople::searchIsLiteral() {
+    FreshDatabase db;
+    AddStudent(1, "O'Brien 陳");
+    AddStudent(2, "100% 學生");
+    AddStudent(3, "1000 學生");
+    AddStudent(4, "a_b");
+    AddStudent(5, "axb");
+    ModalScript s;
+    TStudentListForm w(nullptr);
+    ShowActive(w);
+    struct Case {
+        QString typed;
+        QStringList numbers;
+    };
+    const Case cases[] = {
+        {"O'Brien", {"1"}},
+        {"%", {"2"}},
+        {"_", {"4"}},
+        {" 學生 ", {"2", "3"}},
+        {"", {"1", "2", "3", "4", "5"}},
+    };
+    for (const Case& c : cases) {
+        w.chineseName->setFocus();
+        w.chineseName->selectAll();
+        QTest::keyClick(w.chineseName, Qt::Key_Delete);
+        TypeText(w.chineseName, c.typed);
+        QTest::keyClick(w.chineseName, Qt::Key_Return);
+        QCOMPARE(Column(w.grid, 1), c.numbers);
+        QVERIFY(!Database().inTransaction());
+    }
+    QVERIFY(s.messages.isEmpty());
+    s.ok();
+    w.chineseName->setText("沒有這個人");
+    QTest::mouseClick(w.searchButton, Qt::LeftButton);
+    QCOMPARE(s.messages, QStringList({"沒有資料."}));
+    QCOMPARE(w.grid->rowCount(), 1);
+}
+
+// The number box turns letters to capitals; a number matches exactly, and
+// a number search that finds nobody says so.
+void TestPeople::numberSearch() {
+    FreshDatabase db;
+    AddTeacher(1, "一");
+    AddTeacher(12, "十二");
+    AddTeacher(120, "一百二十");
+    ModalScript s;
+    TTeacherListForm w(nullptr);
+    ShowActive(w);
+    w.id->setFocus();
+    TypeText(w.id, "12");
+    QTest::keyClick(w.id, Qt::Key_Return);
+    QCOMPARE(Column(w.grid, 2), QStringList({"十二"}));
+    QVERIFY(s.messages.isEmpty());
+
+    s.ok().ok();
+    TypeText(w.id, "a");
+    QCOMPARE(w.id->text(), QString("12A"));
+    QTest::keyClick(w.id, Qt::Key_Return);
+    QCOMPARE(w.grid->rowCount(), 1);
+    w.id->setText("99");
+    QTest::keyClick(w.id, Qt::Key_Enter);
+    QCOMPARE(w.grid->rowCount(), 1);
+    QCOMPARE(s.messages, QStringList({"沒有資料.", "沒有資料."}));
+    QVERIFY(!Database().inTransaction());
+}
+
+// By name the list follows code page 950 (stroke order): 王 before 林,
+// 馬 before 張, the reverse of their Unicode order; by number it follows
+// the number, not its text.
+void TestPeople::nameOrderFollowsCodePage950() {
+    FreshDatabase db;
+    AddStudent(100, "張三");
+    AddStudent(9, "馬四");
+    AddStudent(20, "林五");
+    AddStudent(3, "王六");
+    ModalScript s;
+    TStudentListForm w(nullptr);
+    ShowActive(w);
+    QCOMPARE(Column(w.grid, 1), QStringList({"3", "9", "20", "100"}));
+    w.sortBy->setCurrentIndex(1);
+    QCOMPARE(Column(w.grid, 2), QStringList({"王六", "林五", "馬四", "張三"}));
+    w.sortBy->setCurrentIndex(0);
+    QCOMPARE(Column(w.grid, 1), QStringList({"3", "9", "20", "100"}));
+    QVERIFY(s.messages.isEmpty());
+}
+
+// Enter moves to the next box in one-line boxes and starts a line in the
+// memos; Tab skips the number; F4 closes even an empty form.
+void TestPeople::formKeys() {
+    FreshDatabase db;
+    QStringList studentPath, teacherPath;
+    auto walk = [](QDialog* d, QStringList& path, int steps) {
+        for (int i = 0; i < steps; ++i) {
+            path << QApplication::focusWidget()->objectName();
+            PressKey(d, Qt::Key_Return);
+        }
+    };
+    TStudentForm student(nullptr);
+    const int studentResult = ModalScript::drive(&student, [&](QDialog* d) {
+        walk(d, studentPath, 9);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("address"));
+        TypeText(student.address, "一");
+        PressKey(d, Qt::Key_Return);
+        TypeText(student.address, "二");
+        QCOMPARE(student.address->toPlainText(), QString("一\n二"));
+        PressKey(d, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), student.remark);
+        PressKey(d, Qt::Key_F4);
+    });
+    QCOMPARE(studentResult, int(QDialog::Accepted));
+    QCOMPARE(studentPath, QStringList({"chineseName", "tel1", "tel2", "tel3", "email", "fax",
+                                       "schoolName", "parentName", "parentTel"}) +
+                              QStringList());
+    TTeacherForm teacher(nullptr);
+    const int teacherResult = ModalScript::drive(&teacher, [&](QDialog* d) {
+        for (int i = 0; i < 6; ++i) {
+            teacherPath << QApplication::focusWidget()->objectName();
+            PressKey(d, Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), teacher.address);
+        PressKey(d, Qt::Key_Escape);
+    });
+    QCOMPARE(teacherResult, int(QDialog::Rejected));
+    QCOMPARE(teacherPath, QStringList({"chineseName", "tel1", "tel2", "tel3", "email", "fax"}));
+
+    // An empty form closed with F4 is refused by the list's loop.
+    ModalScript s;
+    TTeacherListForm w(nullptr);
+    ShowActive(w);
+    s.keys([](QDialog* d) {
+         Retype(d, "id", "");
+         PressKey(d, Qt::Key_F4);
+     })
+        .ok()
+        .keys([](QDialog* d) { PressKey(d, Qt::Key_Escape); });
+    Command(&w, Qt::Key_F2);
+    QCOMPARE(s.messages, QStringList({"編號錯誤."}));
+    QCOMPARE(Database().scalar("SELECT count(*) FROM Teacher").toInt(), 0);
+    Database().commit();
+}
+
+// Every box sits at its place and width; the forms are 800 x 600.
+void TestPeople::formLayout() {
+    struct Place {
+        const char* name;
+        int left, top, width;
+    };
+    const Place studentPlaces[] = {
+        {"chineseName", 88, 64, 337}, {"id", 496, 64, 81},          {"tel1", 88, 96, 121},
+        {"tel2", 272, 96, 113},       {"tel3", 456, 96, 121},       {"email", 88, 128, 297},
+        {"fax", 456, 128, 121},       {"schoolName", 88, 160, 489}, {"parentName", 88, 192, 241},
+        {"parentTel", 456, 192, 121}, {"address", 88, 232, 665},    {"remark", 88, 328, 665},
+    };
+    const Place teacherPlaces[] = {
+        {"chineseName", 120, 64, 337}, {"id", 528, 64, 81},        {"tel1", 120, 104, 121},
+        {"tel2", 304, 104, 121},       {"tel3", 488, 104, 121},    {"email", 120, 136, 305},
+        {"fax", 488, 136, 121},        {"address", 120, 176, 617}, {"remark", 120, 264, 617},
+    };
+    TStudentForm student(nullptr);
+    TTeacherForm teacher(nullptr);
+    for (QDialog* form : {static_cast<QDialog*>(&student), static_cast<QDialog*>(&teacher)})
+        QCOMPARE(form->size(), QSize(800, 600));
+    for (const Place& p : studentPlaces)
+        QCOMPARE(Child<QWidget>(&student, p.name)->geometry().topLeft() +
+                     QPoint(Child<QWidget>(&student, p.name)->width(), 0),
+                 QPoint(p.left + p.width, p.top));
+    for (const Place& p : teacherPlaces)
+        QCOMPARE(Child<QWidget>(&teacher, p.name)->geometry().topLeft() +
+                     QPoint(Child<QWidget>(&teacher, p.name)->width(), 0),
+                 QPoint(p.left + p.width, p.top));
+    QCOMPARE(student.address->height(), 81);
+    QCOMPARE(student.remark->height(), 169);
+    QCOMPARE(teacher.remark->height(), 225);
+    QCOMPARE(student.windowTitle(), QString("學生表格"));
+    QCOMPARE(teacher.heading->text(), QString("教師表格"));
+}
+
+// F11 opens the print preview; the list's grid keeps its columns.
+void TestPeople::printAndExportCommands() {
+    FreshDatabase db;
+    AddStudent(1, "一");
+    ModalScript s;
+    TStudentListForm w(nullptr);
+    ShowActive(w);
+    QCOMPARE(w.grid->rowTexts(0),
+             QStringList({"ID", "編號", "名稱", "電郵", "電話一", "電話二", "電話三"}));
+    QCOMPARE(w.grid->colWidth(0), 1);
+    QCOMPARE(w.grid->colWidth(3), 180);
+    s.then([](QDialog* d) {
+        d->reject();
+        return int(QDialog::Rejected);
+    });
+    Command(&w, Qt::Key_F11);
+    QCOMPARE(s.shown, QStringList({"TPrintPreviewForm"}));
+    QVERIFY(!Database().inTransaction());
+
+    TTeacherListForm t(nullptr);
+    QCOMPARE(t.grid->colWidth(3), 200);
+    QCOMPARE(t.windowTitle(), QString("教師列表"));
+}
+
+// Even a window that forgot to check cannot delete a student who is
+// enrolled or has attended, nor a teacher a course names.
+void TestPeople::databaseRefusesDanglingReferences() {
+    FreshDatabase db;
+    velmoDatabase& d = Database();
+    const auto enrolled = AddStudent(1, "登記");
+    const auto attended = AddStudent(2, "上課");
+    const auto teacher = AddTeacher(1, "老師");
+    const auto course = AddCourse("C1", teacher, {enrolled});
+    AddAttendance(AddLesson(course, teacher), attended);
+    QVERIFY_THROWS_EXCEPTION(SQLite::Exception, d.remove(enrolled));
+    d.rollback();
+    QVERIFY_THROWS_EXCEPTION(SQLite::Exception, d.remove(attended));
+    d.rollback();
+    QVERIFY_THROWS_EXCEPTION(SQLite::Exception, d.remove(teacher));
+    d.rollback();
+    QCOMPARE(StudentCount(), 2);
+    QCOMPARE(StudentDeletionRefusal(enrolled.oid), QString("這學生有課堂記錄, 不能刪除."));
+    QCOMPARE(StudentDeletionRefusal(attended.oid), QString("這學生有上課記錄, 不能刪除."));
+    d.commit();
+}
+
+QTEST_MAIN(TestPeople)
+#include "tst_people.moc"
