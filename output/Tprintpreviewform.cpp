@@ -10,6 +10,7 @@
 #include "Stringgrid.h"
 #include "Tvelmoexcel.h"
 #include "Velmodatabase.h"
+#include "Velmoerror.h"
 #include "Windowactions.h"
 
 #include <QComboBox>
@@ -225,7 +226,7 @@ void TPrintPreviewForm::loadPageSetup() {
     if (!Database().isOpen())
         return;
     velmoCursor<PrintPreviewSetup> setup;
-    if (setup.select() == 0)
+    if (setup.select("ORDER BY oid") == 0)
         return;
     const int index = setup->pageSize;
     pageSize->setCurrentIndex(index >= 0 && index <= CustomPaper ? index : 1);
@@ -384,7 +385,12 @@ void TPrintPreviewForm::printButtonClick() {
             InfoBox("'" + edit->text() + "' 不是有效的整數.", this);
             return;
         }
-    printPages(from, std::min(to, surface_.pageCount()));
+    to = std::min(to, surface_.pageCount());
+    if (from < 1 || from > to) {
+        InfoBox("列印的頁數範圍不正確.", this);
+        return;
+    }
+    printPages(from, to);
 }
 
 void TPrintPreviewForm::printCurrentButtonClick() {
@@ -438,9 +444,14 @@ void TPrintPreviewForm::pageSizeChange() {
 }
 
 void TPrintPreviewForm::pageHeightKeyPress() {
-    const double height = NumberOfText(pageHeight->text());
-    const double width = NumberOfText(pageWidth->text());
-    surface_.setCustomPaper(height, width);
+    try {
+        const double height = NumberOfText(pageHeight->text());
+        const double width = NumberOfText(pageWidth->text());
+        surface_.setCustomPaper(height, width);
+    } catch (const velmoError& e) {
+        InfoBox(e.message(), this);
+        return;
+    }
     preview->refresh();
 }
 

@@ -3,6 +3,7 @@
 #include "Stringgrid.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 StringGrid* MakeGrid(int dataRows, const QVector<int>& widths) {
     auto* grid = new StringGrid;
@@ -36,4 +37,15 @@ QVector<PageItem> ItemsOfKind(const PageSurface& surface, int page, PageItem::Ki
 QByteArray FileBytes(const QString& fileName) {
     QFile f(fileName);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int PdfPageCount(const QString& fileName) {
+    return int(
+        QString::fromLatin1(FileBytes(fileName)).count(QRegularExpression("/Type /Page(?!s)")));
+}
+
+QSizeF PdfPageSize(const QString& fileName) {
+    const auto m = QRegularExpression(R"(/MediaBox \[0 0 ([\d.]+) ([\d.]+)\])")
+                       .match(QString::fromLatin1(FileBytes(fileName)));
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
 }

@@ -5,6 +5,7 @@
 #include "Pagesurface.h"
 
 #include <QByteArray>
+#include <QSizeF>
 #include <QString>
 #include <QVector>
 
@@ -18,3 +19,6 @@ QVector<PageItem> TextItems(const PageSurface& surface, int page, const QString&
 // All items of a kind on a page.
 QVector<PageItem> ItemsOfKind(const PageSurface& surface, int page, PageItem::Kind kind);
 QByteArray FileBytes(const QString& fileName);
+// The page count of a PDF file and the size of its first page in points.
+int PdfPageCount(const QString& fileName);
+QSizeF PdfPageSize(const QString& fileName);

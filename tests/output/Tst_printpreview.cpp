@@ -15,7 +15,6 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 #include <memory>
@@ -250,13 +249,17 @@ void TstPrintPreview::unreadableSizeKeepsThePreviousSetup() {
     Database().insert(PrintPreviewSetup{8, 150, 120});
     Database().commit();
     ModalScript s;
-    s.ok();
+    s.ok().ok();
     {
         TPrintPreviewForm preview(nullptr);
+        QCOMPARE(preview.surface().pageHeightMm(), 150.0);
         preview.pageHeight->setText("abc");
+        preview.pageHeightKeyPress(); // Enter in the box: a message, the paper stays
+        QCOMPARE(preview.surface().pageHeightMm(), 150.0);
         preview.reject();
     }
-    QCOMPARE(s.messages.size(), 1);
+    QCOMPARE(s.messages.size(), 2);
+    QVERIFY(s.messages[0].contains("abc"));
     QCOMPARE(Database().scalar("SELECT pageHeight FROM PrintPreviewSetup").toDouble(), 150.0);
 }
 
@@ -274,21 +277,23 @@ void TstPrintPreview::printerListEndsWithPdfAndWritesPages() {
     preview.toPage->setText("99"); // beyond the last page: up to the last
     preview.fromPage->setText("2");
     preview.printButtonClick();
-    QVERIFY(QFile::exists(file));
-    QProcess info;
-    info.start("pdfinfo", {file});
-    info.waitForFinished();
-    const QString out = info.readAllStandardOutput();
-    QVERIFY2(out.contains(QRegularExpression("Pages:\\s+2")), qPrintable(out));
+    QCOMPARE(PdfPageCount(file), 2);
+    QCOMPARE(PdfPageSize(file).toSize(), QSize(595, 842));
 
     // Cancelling the file question writes nothing; the current page alone.
     QueueFileAnswerForTest(QString());
     preview.printCurrentButtonClick();
     QueueFileAnswerForTest(QDir::current().filePath("one.pdf"));
     preview.printCurrentButtonClick();
-    info.start("pdfinfo", {"one.pdf"});
-    info.waitForFinished();
-    QVERIFY(QString(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1")));
+    QCOMPARE(PdfPageCount("one.pdf"), 1);
+
+    // A range that holds no page is refused with a message.
+    ModalScript s;
+    s.ok();
+    preview.fromPage->setText("3");
+    preview.toPage->setText("2");
+    preview.printButtonClick();
+    QCOMPARE(s.messages, QStringList{"列印的頁數範圍不正確."});
     ClearFileAnswersForTest();
 }
 
@@ -306,10 +311,7 @@ void TstPrintPreview::customA4SizeGoesOutAsA4() {
     ClearFileAnswersForTest();
     QVERIFY(!preview.surface().isCustomPaper());
     QCOMPARE(preview.surface().pageSize().id(), QPageSize::A4);
-    QProcess info;
-    info.start("pdfinfo", {"a4.pdf"});
-    info.waitForFinished();
-    QVERIFY(QString(info.readAllStandardOutput()).contains("(A4)"));
+    QCOMPARE(PdfPageSize("a4.pdf").toSize(), QSize(595, 842));
 }
 
 namespace {
