@@ -1,0 +1,45 @@
+#include "Formlayout.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+
+QLabel* PlaceLabel(QWidget* parent, const QString& text, int left, int top, int width) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(left, top, width, BoxHeight);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QLineEdit* PlaceEdit(QWidget* parent, const QString& name, int left, int top, int width) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setGeometry(left, top, width, BoxHeight);
+    return edit;
+}
+
+QLineEdit* PlaceReadOnlyBox(QWidget* parent, const QString& name, int left, int top, int width) {
+    QLineEdit* box = PlaceEdit(parent, name, left, top, width);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    return box;
+}
+
+QLabel* MakeHeading(QWidget* window, const QString& text) {
+    auto* heading = new QLabel(text, window);
+    heading->setObjectName("heading");
+    heading->setGeometry(0, 12, window->width(), 48);
+    heading->setAlignment(Qt::AlignCenter);
+    QFont f = heading->font();
+    f.setPixelSize(32);
+    f.setBold(true);
+    f.setUnderline(true);
+    heading->setFont(f);
+    return heading;
+}
+
+void CentreWindow(QWidget* window) {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
+}

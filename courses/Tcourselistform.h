@@ -1,0 +1,69 @@
+// The register of courses: a searchable list from which courses are added,
+// changed, deleted (with their lessons), printed and exported. Opened with
+// choosing set, it is the course chooser of other windows: no action panel,
+// and a double-click on a course closes it with the OK result.
+#pragma once
+
+#include "Records.h"
+
+#include <QDialog>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QKeyEvent;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+class StringGrid;
+class TCourseForm;
+
+class TCourseListForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TCourseListForm(QWidget* owner, bool choosing = false);
+
+    QWidget* actionPanel;
+    QWidget* searchPanel;
+    QLineEdit* code;
+    QLineEdit* title;
+    QComboBox* sortBy;
+    QCheckBox* notComplete;
+    QPushButton* searchButton;
+    StringGrid* grid;
+
+    QAction* insertAction;
+    QAction* updateAction;
+    QAction* deleteAction;
+    QAction* exportAction;
+    QAction* printAction;
+    QAction* closeAction;
+
+    // Refills the grid from the filter; selects the course `show` when it is
+    // listed, else the first row. Ends with a commit.
+    void fillGrid(Reference<Course> show = Reference<Course>());
+    void searchButtonClick();
+    // Enter in a search box searches; true when the key was taken.
+    bool searchKeyPress(QKeyEvent* key);
+    void insertActionExecute();
+    void updateActionExecute();
+    void deleteActionExecute();
+    void exportActionExecute();
+    void printActionExecute();
+    void closeActionExecute();
+    void gridDblClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildActionPanel();
+    void buildSearchPanel();
+    void buildGrid();
+    bool choosing() const;
+    Reference<Course> selectedCourse() const;
+    bool codeExists(const QString& codeText);
+    // Shows the form until the user cancels or the course is stored by store.
+    void runCourseForm(TCourseForm& form, const std::function<bool(TCourseForm&)>& store);
+};
