@@ -117,7 +117,8 @@ void printLabel(TPrintPreviewForm* preview, QLabel* label, const Place& p) {
 void printLineEdit(TPrintPreviewForm* preview, QLineEdit* edit, const Place& p) {
     PageSurface& s = preview->surface();
     s.setFont(edit->font());
-    if (!edit->inputMask().isEmpty())
+    // Masked and password edits print what they display.
+    if (!edit->inputMask().isEmpty() || edit->echoMode() != QLineEdit::Normal)
         s.textOut(p.x0, p.y0, edit->displayText());
     else if (edit->alignment() & Qt::AlignRight)
         s.textOutRight(p.x0 + p.w, p.y0, edit->text());

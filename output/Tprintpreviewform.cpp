@@ -15,17 +15,17 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QVBoxLayout>
-
-void CentreOnScreen(QWidget* window); // from the message dialogs
 
 namespace {
 
@@ -63,6 +63,11 @@ QLineEdit* box(QWidget* parent, const QString& name, const QString& text, int le
     e->setObjectName(name);
     e->setGeometry(left, top, width, 24);
     return e;
+}
+
+void centreOnScreen(QWidget* window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
 }
 
 bool isEnter(QEvent* event) {
@@ -113,7 +118,7 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* owner) : QDialog(owner) {
     layout->addWidget(top);
     layout->addWidget(scroll_, 1);
     layout->addWidget(status);
-    CentreOnScreen(this);
+    centreOnScreen(this);
 
     // Creation: clear pages with 5 mm margins, printers, defaults, setup.
     surface_.clear();
