@@ -7,6 +7,9 @@
 #include "Modalseam.h"
 #include "Tbackupform.h"
 #include "Tcentrenameform.h"
+#include "Tcourselistform.h"
+#include "Tenrollform.h"
+#include "Tstudentenrollform.h"
 #include "Tstudentlistform.h"
 #include "Tteacherlistform.h"
 #include "Velmodatabase.h"
@@ -187,9 +190,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::helpActionExecute() { OpenHelp("index.htm"); }
 void TMainForm::teacherActionExecute() { runModule<TTeacherListForm>(this); }
 void TMainForm::studentActionExecute() { runModule<TStudentListForm>(this); }
-void TMainForm::courseActionExecute() {}
-void TMainForm::studentEnrollActionExecute() {}
-void TMainForm::enrolmentActionExecute() {}
+void TMainForm::courseActionExecute() { runModule<TCourseListForm>(this); }
+void TMainForm::studentEnrollActionExecute() { runModule<TStudentEnrollForm>(this); }
+void TMainForm::enrolmentActionExecute() { runModule<TEnrollForm>(this); }
 void TMainForm::classScheduleActionExecute() {}
 void TMainForm::attendanceActionExecute() {}
 void TMainForm::reportActionExecute() {}

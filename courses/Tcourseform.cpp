@@ -158,6 +158,13 @@ bool TCourseForm::eventFilter(QObject* watched, QEvent* event) {
             focusNextChild();
             return true;
         }
+        // Tab leaves a date picker for the next box instead of walking
+        // through the day, month and year.
+        const bool picker = watched == startDate || watched == completeDate;
+        if (picker && (key == Qt::Key_Tab || key == Qt::Key_Backtab)) {
+            focusNextPrevChild(key == Qt::Key_Tab);
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
