@@ -7,11 +7,13 @@
 #include "Windowactions.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -39,8 +41,10 @@ TPersonListForm::TPersonListForm(QWidget* owner, bool choosing, const Layout& la
     setWindowTitle(layout.caption);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    // Maximized; the screen's working area also without a window manager.
+    if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
-    resize(1024, 700);
 
     buildActionPanel();
     buildSearchPanel();
@@ -94,8 +98,8 @@ void TPersonListForm::buildActionPanel() {
         button->setFocusPolicy(Qt::NoFocus);
         left += 118;
     }
-    insertAction->setToolTip("Insert Record");
-    exportAction->setToolTip("Export Record");
+    actionPanel->findChild<QPushButton*>("insertButton")->setToolTip("Insert Record");
+    actionPanel->findChild<QPushButton*>("exportButton")->setToolTip("Export Record");
 }
 
 void TPersonListForm::buildSearchPanel() {
@@ -291,6 +295,8 @@ void TPersonListForm::exportActionExecute() {
     if (choosing())
         return;
     ExportPersonRecords(this, grid, layout_.kind);
+    // The export read the records again; end that read transaction.
+    Database().commit();
 }
 
 void TPersonListForm::printActionExecute() {

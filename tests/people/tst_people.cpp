@@ -1,6 +1,7 @@
 // The student and teacher registers driven through their real windows:
 // keys on the lists, typing into the forms, answers to the message boxes.
 #include "Chooser.h"
+#include "Filedialogs.h"
 #include "Testsupport.h"
 #include "Tstudentform.h"
 #include "Tstudentlistform.h"
@@ -10,12 +11,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <SQLiteCpp/Exception.h>
@@ -188,6 +191,7 @@ private slots:
     void formKeys();
     void formLayout();
     void printAndExportCommands();
+    void exportWritesListedPeople();
     void databaseRefusesDanglingReferences();
 };
 
@@ -732,6 +736,26 @@ void TestPeople::printAndExportCommands() {
     TTeacherListForm t(nullptr);
     QCOMPARE(t.grid->colWidth(3), 200);
     QCOMPARE(t.windowTitle(), QString("教師列表"));
+}
+
+// F5 writes the listed students to the file the user names and offers to
+// open it.
+void TestPeople::exportWritesListedPeople() {
+    FreshDatabase db;
+    AddStudent(1, "一");
+    AddStudent(2, "二");
+    ModalScript s;
+    TStudentListForm w(nullptr);
+    ShowActive(w);
+    QueueFileAnswerForTest(db.folder() + "/學生.xlsx");
+    s.no();
+    Command(&w, Qt::Key_F5);
+    QCOMPARE(s.messages.size(), 1);
+    const QRegularExpression done(" 資料已成功輸出到 (.*), 開啟嗎\\?$");
+    const QRegularExpressionMatch m = done.match(s.messages.first());
+    QVERIFY2(m.hasMatch(), qPrintable(s.messages.first()));
+    QVERIFY(QFileInfo(m.captured(1)).size() > 0);
+    QVERIFY(!Database().inTransaction());
 }
 
 // Even a window that forgot to check cannot delete a student who is
