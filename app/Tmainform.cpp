@@ -7,8 +7,10 @@
 #include "Modalseam.h"
 #include "Tbackupform.h"
 #include "Tcentrenameform.h"
+#include "Tclassscheduleform.h"
 #include "Tcourselistform.h"
 #include "Tenrollform.h"
+#include "Treportform.h"
 #include "Tstudentenrollform.h"
 #include "Tstudentlistform.h"
 #include "Tteacherlistform.h"
@@ -193,8 +195,8 @@ void TMainForm::studentActionExecute() { runModule<TStudentListForm>(this); }
 void TMainForm::courseActionExecute() { runModule<TCourseListForm>(this); }
 void TMainForm::studentEnrollActionExecute() { runModule<TStudentEnrollForm>(this); }
 void TMainForm::enrolmentActionExecute() { runModule<TEnrollForm>(this); }
-void TMainForm::classScheduleActionExecute() {}
+void TMainForm::classScheduleActionExecute() { runModule<TClassScheduleForm>(this); }
 void TMainForm::attendanceActionExecute() {}
-void TMainForm::reportActionExecute() {}
+void TMainForm::reportActionExecute() { runModule<TReportForm>(this); }
 void TMainForm::backupActionExecute() { runModule<TBackupForm>(this); }
 void TMainForm::exitActionExecute() { close(); }

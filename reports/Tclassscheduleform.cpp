@@ -1,0 +1,159 @@
+#include "Tclassscheduleform.h"
+
+#include "Centrename.h"
+#include "Chooser.h"
+#include "Messageboxes.h"
+#include "Modalseam.h"
+#include "Platformseams.h"
+#include "Reportsums.h"
+#include "Stringgrid.h"
+#include "Tprintpreviewform.h"
+#include "Tteacherlistform.h"
+#include "Velmodatabase.h"
+#include "Windowactions.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int Columns = 10;
+const QStringList Headings{"課堂", "時間", "學生"};
+const QVector<int> Widths{200, 100, 180, 30, 30, 30, 30, 30, 30, 30};
+
+} // namespace
+
+TClassScheduleForm::TClassScheduleForm(QWidget* owner) : QDialog(owner) {
+    setObjectName("TClassScheduleForm");
+    setWindowTitle("教師授課表");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    resize(1024, 700);
+    setWindowState(Qt::WindowMaximized);
+
+    auto* panel = new QWidget(this);
+    panel->setObjectName("panel");
+    teacher = new QLineEdit(panel);
+    teacher->setObjectName("teacher");
+    teacher->setReadOnly(true);
+    teacher->setMinimumWidth(200);
+    auto button = [panel](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, panel);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        b->setMinimumSize(90, 28);
+        return b;
+    };
+    selectTeacherButton = button("selectTeacherButton", "選擇教師");
+    printButton = button("printButton", "列印");
+    uCancel = button("uCancel", "");
+    closeAction = MakeAction(this, "closeAction", "關閉 Esc", Qt::Key_Escape,
+                             [this] { closeActionExecute(); });
+    AttachButton(uCancel, closeAction);
+    connect(selectTeacherButton, &QPushButton::clicked, this,
+            [this] { selectTeacherButtonClick(); });
+    connect(printButton, &QPushButton::clicked, this, [this] { printActionExecute(); });
+
+    auto* row = new QHBoxLayout(panel);
+    row->addWidget(new QLabel("教師:", panel));
+    row->addWidget(teacher);
+    row->addWidget(selectTeacherButton);
+    row->addWidget(printButton);
+    row->addStretch(1);
+    row->addWidget(uCancel);
+
+    grid = new StringGrid(this);
+    grid->setObjectName("grid");
+    QFont f = grid->font();
+    f.setPixelSize(13);
+    grid->setFont(f);
+    grid->verticalHeader()->setDefaultSectionSize(18);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    resetGrid(false);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(panel);
+    column->addWidget(grid, 1);
+}
+
+void TClassScheduleForm::resetGrid(bool fixedHeading) {
+    grid->clearSelection();
+    grid->setFixedRows(fixedHeading ? 1 : 0);
+    grid->setRowCount(grid->fixedRows());
+    grid->setColCount(Columns);
+    grid->setRowCount(1);
+    for (int c = 0; c < Columns; ++c)
+        grid->setCell(c, 0, Headings.value(c));
+    grid->setColWidths(Widths);
+}
+
+void TClassScheduleForm::appendRow(const QStringList& cells) {
+    const int row = grid->rowCount();
+    grid->setRowCount(row + 1);
+    for (int c = 0; c < Columns; ++c)
+        grid->setCell(c, row, cells.value(c));
+}
+
+void TClassScheduleForm::selectTeacherButtonClick() {
+    TTeacherListForm chooser(this, true);
+    if (ShowModal(&chooser) != QDialog::Accepted)
+        return;
+    const Reference<Teacher> chosen = ChosenReference<Teacher>(chooser.grid);
+    if (chosen.isNull())
+        return;
+    teacherReference = chosen;
+    classButtonClick();
+}
+
+void TClassScheduleForm::classButtonClick() {
+    const std::optional<Teacher> t =
+        teacherReference.isNull() ? std::nullopt : Database().get(teacherReference);
+    if (!t) {
+        Database().commit();
+        InfoBox("請先選舉教師.", this);
+        return;
+    }
+    teacher->setText(QString::number(t->id) + " " + t->chineseName);
+    setWindowTitle("教師授課表: " + teacher->text());
+
+    const QVector<TimetableCourse> courses =
+        TeacherTimetable(Database(), teacherReference, NowStamp());
+    grid->beginUpdate();
+    resetGrid(!courses.isEmpty());
+    for (const TimetableCourse& c : courses) {
+        appendRow({});
+        for (int k = 0; k < c.students.size(); ++k) {
+            if (k == 0)
+                appendRow(
+                    {c.code + ": " + c.title, LessonTimeText(c.startTime, c.hours), c.students[k]});
+            else
+                appendRow({"", "", c.students[k]});
+        }
+        appendRow({});
+    }
+    grid->endUpdate();
+    Database().commit();
+}
+
+void TClassScheduleForm::printActionExecute() {
+    TPrintPreviewForm preview(this);
+    preview.PrintTitles(CentreName(Database()), windowTitle(), "");
+    // The legend in the window's own face and size, not in whatever size
+    // the last heading left on the surface.
+    preview.surface().setFont(font());
+    preview.surface().textOut(125, 50, "P: 出席   A: 缺席   L: 請假");
+    preview.ruledCells = true;
+    preview.PrintGrid(50, 150, grid, -1);
+    Database().commit();
+    ShowModal(&preview);
+}
+
+void TClassScheduleForm::closeActionExecute() {
+    reject();
+}

@@ -1,0 +1,160 @@
+#include "Tdetailreportform.h"
+
+#include "Centrename.h"
+#include "Datetime.h"
+#include "Gridexport.h"
+#include "Modalseam.h"
+#include "Numbertext.h"
+#include "Reportgrid.h"
+#include "Stringgrid.h"
+#include "Tprintpreviewform.h"
+#include "Velmodatabase.h"
+
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void CentreOnScreen(QWidget* window);
+
+namespace {
+
+const QString Total = "總數:";
+
+QString StatusText(qint8 status) {
+    switch (status) {
+    case Present:
+        return "出席";
+    case Absent:
+        return "缺席";
+    case OnLeave:
+        return "請假";
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+TDetailReportForm::TDetailReportForm(QWidget* owner) : QDialog(owner) {
+    setObjectName("TDetailReportForm");
+    setWindowTitle("報表");
+    resize(748, 569);
+
+    fromDate = MakeDatePicker(this, "fromDate");
+    toDate = MakeDatePicker(this, "toDate");
+    fromDate->setEnabled(false);
+    toDate->setEnabled(false);
+    auto button = [this](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        b->setMinimumSize(80, 28);
+        return b;
+    };
+    printButton = button("printButton", "列印");
+    printButton->setToolTip("列印輸出");
+    exportButton = button("exportButton", "輸出");
+    closeButton = button("closeButton", "關閉");
+    connect(printButton, &QPushButton::clicked, this, [this] { printButtonClick(); });
+    connect(exportButton, &QPushButton::clicked, this, [this] { exportButtonClick(); });
+    connect(closeButton, &QPushButton::clicked, this, [this] { closeButtonClick(); });
+
+    grid = new StringGrid(this);
+    SetupReportGrid(grid);
+    grid->setDrawCellHook([this](QPainter* p, int col, int row, const QRect& rect, bool) {
+        gridDrawCell(p, col, row, rect);
+    });
+
+    auto* panel = new QHBoxLayout;
+    panel->addWidget(new QLabel("日期由:", this));
+    panel->addWidget(fromDate);
+    panel->addWidget(new QLabel("至", this));
+    panel->addWidget(toDate);
+    panel->addStretch(1);
+    panel->addWidget(printButton);
+    panel->addWidget(exportButton);
+    panel->addWidget(closeButton);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->addLayout(panel);
+    column->addWidget(grid, 1);
+    CentreOnScreen(this);
+}
+
+ReportRange TDetailReportForm::range() const {
+    return {ToDbDateTime(fromDate->dateTime()), ToDbDateTime(toDate->dateTime())};
+}
+
+void TDetailReportForm::showCourseDetail(Reference<Course> course) {
+    const Course c = Database().get(course).value_or(Course{});
+    setWindowTitle("課堂詳細報表 - " + c.code + " " + c.title);
+    lastTextColumn = 1;
+    const DetailReport d = CourseDetail(Database(), range(), course);
+    ReportRows rows;
+    for (const DetailRow& r : d.rows)
+        rows.push_back({LessonDateTimeText(r.transDate), r.teacher, FloatText(r.hourlyRate),
+                        QString::number(r.people), RoundedFloatText(r.hours), FloatText(r.amount)});
+    if (!rows.isEmpty())
+        rows.push_back({"", "", Total, QString::number(d.people), RoundedFloatText(d.hours),
+                        FloatText(d.amount)});
+    FillReportGrid(grid, {"上課日期", "教師", "費用/小時", "人數", "小時", "金額"},
+                   {150, 200, 80, 80, 80, 100}, rows, lastTextColumn);
+}
+
+void TDetailReportForm::showStudentDetail(Reference<Student> student) {
+    const Student s = Database().get(student).value_or(Student{});
+    setWindowTitle("學生詳細報表 - " + QString::number(s.id) + " " + s.chineseName);
+    lastTextColumn = 4;
+    const DetailReport d = StudentDetail(Database(), range(), student);
+    ReportRows rows;
+    for (const DetailRow& r : d.rows)
+        rows.push_back({QString::number(r.transDate), LessonDateTimeText(r.transDate), r.course,
+                        r.teacher, StatusText(r.status), FloatText(r.hourlyRate),
+                        FloatText(r.hours), FloatText(r.amount)});
+    if (!rows.isEmpty())
+        rows.push_back({"", "", "", "", "", Total, FloatText(d.hours), FloatText(d.amount)});
+    FillReportGrid(grid, {"ID", "上課日期", "課堂", "教師", "狀況", "費用/小時", "小時", "金額"},
+                   {1, 150, 200, 100, 50, 80, 50, 80}, rows, lastTextColumn);
+    SortReportGrid(grid, 0, true, true);
+}
+
+void TDetailReportForm::showTeacherDetail(Reference<Teacher> teacher) {
+    const Teacher t = Database().get(teacher).value_or(Teacher{});
+    setWindowTitle("教師詳細報表 - " + QString::number(t.id) + " " + t.chineseName);
+    lastTextColumn = 2;
+    const DetailReport d = TeacherDetail(Database(), range(), teacher);
+    ReportRows rows;
+    for (const DetailRow& r : d.rows)
+        rows.push_back({QString::number(r.transDate), LessonDateTimeText(r.transDate), r.course,
+                        FloatText(r.hourlyRate), QString::number(r.people),
+                        RoundedFloatText(r.hours), FloatText(r.amount)});
+    if (!rows.isEmpty())
+        rows.push_back({"", "", "", Total, QString::number(d.people), RoundedFloatText(d.hours),
+                        FloatText(d.amount)});
+    FillReportGrid(grid, {"ID", "上課日期", "課堂", "費用/小時", "人數", "小時", "金額"},
+                   {1, 150, 200, 80, 80, 80, 100}, rows, lastTextColumn);
+    SortReportGrid(grid, 0, true, true);
+}
+
+void TDetailReportForm::gridDrawCell(QPainter* painter, int col, int row, const QRect& rect) {
+    DrawReportCell(grid, painter, col, row, rect, lastTextColumn);
+}
+
+void TDetailReportForm::printButtonClick() {
+    TPrintPreviewForm preview(this);
+    preview.PrintTitles(CentreName(Database()), windowTitle(),
+                        RangeText(fromDate->dateTime(), toDate->dateTime()));
+    Database().commit();
+    preview.PrintGrid(50, 150, grid, lastTextColumn);
+    ShowModal(&preview);
+}
+
+void TDetailReportForm::exportButtonClick() {
+    ExportGrid(this, grid, ExportForm::Report);
+}
+
+void TDetailReportForm::closeButtonClick() {
+    reject();
+}

@@ -1,0 +1,340 @@
+// The report arithmetic on a small set of lessons whose figures are
+// worked out by hand in Reportfixture.h.
+#include "Reportfixture.h"
+#include "Reportsums.h"
+#include "Testsupport.h"
+
+#include <QtTest>
+
+class TestReportSums : public QObject {
+    Q_OBJECT
+private slots:
+    void courseSummaryCountsEveryAttendance();
+    void teacherSummaryCountsTheSubstitute();
+    void studentSummarySplitsHoursByStatus();
+    void rangeEndsAreInclusiveToTheSecond_data();
+    void rangeEndsAreInclusiveToTheSecond();
+    void detailTotalsEqualTheirSummaryRow();
+    void detailsListLessonsInDateOrder();
+    void amountsUseTheLessonsOwnSinglePrecisionFee();
+    void lessonWithoutAttendanceCountsOnce();
+    void removalKeepsOnlyLessonsWithAttendance();
+    void timetableListsRunningCoursesWithStudents();
+    void lessonTimeText_data();
+    void lessonTimeText();
+};
+
+namespace {
+
+ReportRange March() {
+    return {MarchLessons::from(), MarchLessons::till()};
+}
+
+const LessonSumRow* rowOf(const LessonSummary& s, qint64 oid) {
+    for (const auto& r : s.rows)
+        if (r.oid == oid)
+            return &r;
+    return nullptr;
+}
+
+const StudentSumRow* rowOf(const StudentSummary& s, qint64 oid) {
+    for (const auto& r : s.rows)
+        if (r.oid == oid)
+            return &r;
+    return nullptr;
+}
+
+} // namespace
+
+void TestReportSums::courseSummaryCountsEveryAttendance() {
+    FreshDatabase fresh;
+    MarchLessons m;
+    const LessonSummary s = SumByCourse(Database(), March());
+    QCOMPARE(s.rows.size(), 2);
+    const LessonSumRow* a1 = rowOf(s, m.a1.oid);
+    QVERIFY(a1);
+    QCOMPARE(a1->number, QString("A1"));
+    QCOMPARE(a1->name, QString("英文"));
+    // Present, absent and on leave are all counted and all charged.
+    QCOMPARE(a1->lessons, 1);
+    QCOMPARE(a1->people, 3);
+    QCOMPARE(a1->hours, 2.0);
+    QCOMPARE(a1->amount, 600.0);
+    const LessonSumRow* a10 = rowOf(s, m.a10.oid);
+    QVERIFY(a10);
+    QCOMPARE(a10->lessons, 2);
+    QCOMPARE(a10->people, 2);
+    QCOMPARE(a10->hours, 3.5);
+    QCOMPARE(a10->amount, 300.0); // 80 × 1.5 + 90 × 2
+    QCOMPARE(s.totals.lessons, 3);
+    QCOMPARE(s.totals.people, 5);
+    QCOMPARE(s.totals.hours, 5.5);
+    QCOMPARE(s.totals.amount, 900.0);
+}
+
+void TestReportSums::teacherSummaryCountsTheSubstitute() {
+    FreshDatabase fresh;
+    MarchLessons m;
+    const LessonSummary s = SumByTeacher(Database(), March());
+    QCOMPARE(s.rows.size(), 2);
+    const LessonSumRow* t1 = rowOf(s, m.t1.oid);
+    const LessonSumRow* t2 = rowOf(s, m.t2.oid);
+    QVERIFY(t1 && t2);
+    QCOMPARE(t1->number, QString("1"));
+    QCOMPARE(t1->name, QString("陳大文"));
+    QCOMPARE(t1->lessons, 2);
+    QCOMPARE(t1->people, 4);
+    QCOMPARE(t1->hours, 4.0);
+    QCOMPARE(t1->amount, 780.0);
+    // The course belongs to teacher 1, but teacher 2 gave this lesson.
+    QCOMPARE(t2->number, QString("2"));
+    QCOMPARE(t2->lessons, 1);
+    QCOMPARE(t2->people, 1);
+    QCOMPARE(t2->hours, 1.5);
+    QCOMPARE(t2->amount, 120.0);
+    QCOMPARE(s.totals.amount, 900.0);
+}
+
+void TestReportSums::studentSummarySplitsHoursByStatus() {
+    FreshDatabase fresh;
+    MarchLessons m;
+    const StudentSummary s = SumByStudent(Database(), March());
+    QCOMPARE(s.rows.size(), 3);
+    struct Expect {
+        Reference<Student> ref;
+        qint32 id, count;
+        double present, absent, leave, amount;
+    };
+    const Expect table[] = {
+        {m.s9, 9, 3, 5.5, 0, 0, 500}, {m.s10, 10, 1, 0, 2, 0, 200}, {m.s3, 3, 1, 0, 0, 2, 200}};
+    for (const Expect& e : table) {
+        const StudentSumRow* r = rowOf(s, e.ref.oid);
+        QVERIFY(r);
+        QCOMPARE(r->id, e.id);
+        QCOMPARE(r->attendances, e.count);
+        QCOMPARE(r->hours[0], e.present);
+        QCOMPARE(r->hours[1], e.absent);
+        QCOMPARE(r->hours[2], e.leave);
+        QCOMPARE(r->amount, e.amount);
+    }
+    QCOMPARE(s.rows[0].name, QString("張三"));
+    QCOMPARE(s.totals.attendances, 5);
+    QCOMPARE(s.totals.hours[0], 5.5);
+    QCOMPARE(s.totals.hours[1], 2.0);
+    QCOMPARE(s.totals.hours[2], 2.0);
+    QCOMPARE(s.totals.amount, 900.0);
+}
+
+void TestReportSums::rangeEndsAreInclusiveToTheSecond_data() {
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("till");
+    QTest::addColumn<int>("lessons");
+    QTest::newRow("first day to last day") << At(2026, 3, 2) << At(2026, 3, 4, 23, 59, 59) << 3;
+    QTest::newRow("last day only: 23:59 is in")
+        << At(2026, 3, 4) << At(2026, 3, 4, 23, 59, 59) << 1;
+    QTest::newRow("next day: 00:00 is in") << At(2026, 3, 5) << At(2026, 3, 5, 23, 59, 59) << 1;
+    QTest::newRow("ends one second before a lesson")
+        << At(2026, 3, 1) << At(2026, 3, 2, 9, 59, 59) << 0;
+    QTest::newRow("starts at the lesson's second") << At(2026, 3, 2, 10) << At(2026, 3, 2, 10) << 1;
+    QTest::newRow("reversed range") << At(2026, 3, 5, 23, 59, 59) << At(2026, 3, 2) << 0;
+}
+
+void TestReportSums::rangeEndsAreInclusiveToTheSecond() {
+    QFETCH(qint64, from);
+    QFETCH(qint64, till);
+    QFETCH(int, lessons);
+    FreshDatabase fresh;
+    MarchLessons m;
+    const ReportRange range{from, till};
+    QCOMPARE(SumByCourse(Database(), range).totals.lessons, lessons);
+    QCOMPARE(SumByTeacher(Database(), range).totals.lessons, lessons);
+    const StudentSummary st = SumByStudent(Database(), range);
+    if (lessons == 0) {
+        QVERIFY(SumByCourse(Database(), range).rows.isEmpty());
+        QVERIFY(st.rows.isEmpty());
+    }
+    int courseDetailLessons = CourseDetail(Database(), range, m.a1).rows.size() +
+                              CourseDetail(Database(), range, m.a10).rows.size();
+    QCOMPARE(courseDetailLessons, lessons);
+}
+
+void TestReportSums::detailTotalsEqualTheirSummaryRow() {
+    FreshDatabase fresh;
+    MarchLessons m;
+    // A fee with no short binary form, so that sums are not trivially exact.
+    const auto c3 = AddCourse("B7", "物理", m.t2);
+    for (int day = 2; day <= 4; ++day) {
+        const auto l = AddLesson(c3, m.t2, At(2026, 3, day, 15, 0), 33.3f, 1.3333f);
+        Attend(l, m.s9);
+        Attend(l, m.s10, day == 3 ? Absent : Present);
+    }
+    Database().commit();
+    const ReportRange range = March();
+    const LessonSummary courses = SumByCourse(Database(), range);
+    for (const auto& row : courses.rows) {
+        const DetailReport d = CourseDetail(Database(), range, Reference<Course>(row.oid));
+        QCOMPARE(d.people, row.people);
+        QCOMPARE(d.hours, row.hours);
+        QCOMPARE(d.amount, row.amount);
+        QCOMPARE(d.rows.size(), row.lessons);
+    }
+    const LessonSummary teachers = SumByTeacher(Database(), range);
+    for (const auto& row : teachers.rows) {
+        const DetailReport d = TeacherDetail(Database(), range, Reference<Teacher>(row.oid));
+        QCOMPARE(d.people, row.people);
+        QCOMPARE(d.hours, row.hours);
+        QCOMPARE(d.amount, row.amount);
+    }
+    const StudentSummary students = SumByStudent(Database(), range);
+    for (const auto& row : students.rows) {
+        const DetailReport d = StudentDetail(Database(), range, Reference<Student>(row.oid));
+        QCOMPARE(d.rows.size(), row.attendances);
+        QCOMPARE(d.amount, row.amount);
+        QCOMPARE(d.hours, row.hours[0] + row.hours[1] + row.hours[2]);
+    }
+}
+
+void TestReportSums::detailsListLessonsInDateOrder() {
+    FreshDatabase fresh;
+    MarchLessons m;
+    // Inserted out of date order: 2 February before 15 January.
+    const auto late = AddLesson(m.a1, m.t2, At(2026, 2, 2, 9), 50, 1);
+    const auto early = AddLesson(m.a1, m.t1, At(2026, 1, 15, 9), 60, 1);
+    Attend(late, m.s3, OnLeave);
+    Attend(early, m.s3, Absent);
+    Database().commit();
+    const ReportRange range{At(2026, 1, 1), At(2026, 3, 31, 23, 59, 59)};
+
+    const DetailReport course = CourseDetail(Database(), range, m.a1);
+    QCOMPARE(course.rows.size(), 4);
+    QCOMPARE(course.rows[0].transDate, At(2026, 1, 15, 9));
+    QCOMPARE(course.rows[0].teacher, QString("1 陳大文"));
+    QCOMPARE(course.rows[1].transDate, At(2026, 2, 2, 9));
+    QCOMPARE(course.rows[1].teacher, QString("2 李小明"));
+    QCOMPARE(course.rows[2].people, 3);
+    QCOMPARE(course.rows[2].amount, 600.0);
+
+    const DetailReport student = StudentDetail(Database(), range, m.s3);
+    QCOMPARE(student.rows.size(), 3);
+    QCOMPARE(student.rows[0].status, qint8(Absent));
+    QCOMPARE(student.rows[0].course, QString("A1 英文"));
+    QCOMPARE(student.rows[0].amount, 60.0);
+    QCOMPARE(student.rows[1].status, qint8(OnLeave));
+    QCOMPARE(student.rows[1].teacher, QString("2 李小明"));
+    QCOMPARE(student.rows[2].status, qint8(OnLeave));
+    QCOMPARE(student.rows[2].amount, 200.0);
+    QCOMPARE(student.amount, 310.0);
+
+    const DetailReport teacher = TeacherDetail(Database(), range, m.t1);
+    QCOMPARE(teacher.rows.size(), 4);
+    QCOMPARE(teacher.rows[0].transDate, At(2026, 1, 15, 9));
+    QCOMPARE(teacher.rows[3].transDate, At(2026, 3, 5));
+    QCOMPARE(teacher.rows[3].course, QString("A1 英文"));
+}
+
+void TestReportSums::amountsUseTheLessonsOwnSinglePrecisionFee() {
+    FreshDatabase fresh;
+    const auto t = AddTeacher(5, "周老師");
+    const auto c = AddCourse("C1", "化學", t); // the course's fee is 100
+    const auto l = AddLesson(c, t, At(2026, 4, 1, 10), 1234.56f, 7.77f);
+    for (int k = 0; k < 3; ++k)
+        Attend(l, AddStudent(100 + k, "學生"));
+    Database().commit();
+    // The single-precision values as stored, not 1234.56 × 7.77 in double.
+    const double expected = double(1234.56f) * double(7.77f) * 3;
+    QVERIFY(expected != 1234.56 * 7.77 * 3);
+    QCOMPARE(LessonAmount(1234.56f, 7.77f, 3), expected);
+    const ReportRange range{At(2026, 4, 1), At(2026, 4, 1, 23, 59, 59)};
+    QCOMPARE(SumByCourse(Database(), range).rows.value(0).amount, expected);
+    QCOMPARE(SumByTeacher(Database(), range).totals.amount, expected);
+    QCOMPARE(SumByStudent(Database(), range).totals.amount, expected);
+    QCOMPARE(CourseDetail(Database(), range, c).amount, expected);
+    QCOMPARE(SumByCourse(Database(), range).rows.value(0).hours, double(7.77f));
+}
+
+void TestReportSums::lessonWithoutAttendanceCountsOnce() {
+    FreshDatabase fresh;
+    const auto t = AddTeacher(5, "周老師");
+    const auto c = AddCourse("C1", "化學", t);
+    AddLesson(c, t, At(2026, 4, 1, 10), 100, 2);
+    Database().commit();
+    const ReportRange range{At(2026, 4, 1), At(2026, 4, 1, 23, 59, 59)};
+    const LessonSummary s = SumByCourse(Database(), range);
+    QCOMPARE(s.rows.size(), 1);
+    QCOMPARE(s.rows[0].lessons, 1);
+    QCOMPARE(s.rows[0].people, 0);
+    QCOMPARE(s.rows[0].hours, 2.0);
+    QCOMPARE(s.rows[0].amount, 0.0);
+    QVERIFY(SumByStudent(Database(), range).rows.isEmpty());
+}
+
+void TestReportSums::removalKeepsOnlyLessonsWithAttendance() {
+    FreshDatabase fresh;
+    MarchLessons m;
+    const auto empty1 = AddLesson(m.a1, m.t1, At(2026, 3, 9, 10), 100, 2);
+    const auto empty2 = AddLesson(m.a10, m.t2, At(2020, 1, 1, 10), 100, 2);
+    QCOMPARE(RemoveLessonsWithoutAttendance(Database()), 2);
+    Database().commit();
+    QVERIFY(!Database().get(empty1));
+    QVERIFY(!Database().get(empty2));
+    for (auto l : {m.l1, m.l2, m.l3, m.l4})
+        QVERIFY(Database().get(l));
+    QCOMPARE(Database().scalar("SELECT COUNT(*) FROM Attendance").toInt(), 6);
+    QCOMPARE(RemoveLessonsWithoutAttendance(Database()), 0);
+}
+
+void TestReportSums::timetableListsRunningCoursesWithStudents() {
+    FreshDatabase fresh;
+    const auto t = AddTeacher(1, "陳大文");
+    const auto other = AddTeacher(2, "李小明");
+    const auto s1 = AddStudent(1, "甲");
+    const auto s2 = AddStudent(2, "乙");
+    const auto s3 = AddStudent(3, "丙");
+    const dbDateTime now = At(2026, 5, 6, 12);
+    const dbDateTime endOfToday = At(2026, 5, 6, 23, 59, 59);
+    const dbDateTime nine = At(2026, 1, 5, 9);
+    AddCourse("M2", "數學", t, {s3, s1, s2}, nine, 1.5f, endOfToday);
+    AddCourse("E1", "英文", t, {s2}, nine, 2, At(2027, 1, 1));
+    AddCourse("E0", "沒有學生", t, {}, nine, 2, At(2027, 1, 1));
+    AddCourse("D1", "已完成", t, {s1}, nine, 2, At(2026, 5, 6, 11, 59, 59));
+    AddCourse("D2", "未設定完成日", t, {s1}, nine, 2, NeverSet);
+    AddCourse("A1", "別人的", other, {s1}, nine, 2, At(2027, 1, 1));
+    Database().commit();
+
+    const QVector<TimetableCourse> list = TeacherTimetable(Database(), t, now);
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list[0].code, QString("E1"));
+    QCOMPARE(list[0].students, QStringList{"2 乙"});
+    QCOMPARE(list[1].code, QString("M2"));
+    QCOMPARE(list[1].title, QString("數學"));
+    QCOMPARE(list[1].startTime, nine);
+    QCOMPARE(list[1].hours, 1.5f);
+    // The enrolment order, not the student numbers.
+    QCOMPARE(list[1].students, (QStringList{"3 丙", "1 甲", "2 乙"}));
+    // Listed until the last second of its final day.
+    QCOMPARE(TeacherTimetable(Database(), t, endOfToday - 1).size(), 2);
+    QCOMPARE(TeacherTimetable(Database(), t, endOfToday).size(), 1);
+    QVERIFY(TeacherTimetable(Database(), Reference<Teacher>(), now).isEmpty());
+}
+
+void TestReportSums::lessonTimeText_data() {
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<int>("minute");
+    QTest::addColumn<float>("hours");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("an hour and a half") << 9 << 0 << 1.5f << "09:00-10:30";
+    QTest::newRow("seconds cut off") << 9 << 0 << 1.3333f << "09:00-10:19";
+    QTest::newRow("past midnight") << 23 << 0 << 2.0f << "23:00-01:00";
+    QTest::newRow("no length") << 14 << 45 << 0.0f << "14:45-14:45";
+}
+
+void TestReportSums::lessonTimeText() {
+    QFETCH(int, hour);
+    QFETCH(int, minute);
+    QFETCH(float, hours);
+    QFETCH(QString, text);
+    QCOMPARE(LessonTimeText(At(2026, 1, 5, hour, minute), hours), text);
+}
+
+QTEST_MAIN(TestReportSums)
+#include "tst_reportsums.moc"
