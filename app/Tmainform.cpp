@@ -5,6 +5,7 @@
 #include "Helpfiles.h"
 #include "Messageboxes.h"
 #include "Modalseam.h"
+#include "Tattendanceform.h"
 #include "Tbackupform.h"
 #include "Tcentrenameform.h"
 #include "Tclassscheduleform.h"
@@ -196,7 +197,7 @@ void TMainForm::courseActionExecute() { runModule<TCourseListForm>(this); }
 void TMainForm::studentEnrollActionExecute() { runModule<TStudentEnrollForm>(this); }
 void TMainForm::enrolmentActionExecute() { runModule<TEnrollForm>(this); }
 void TMainForm::classScheduleActionExecute() { runModule<TClassScheduleForm>(this); }
-void TMainForm::attendanceActionExecute() {}
+void TMainForm::attendanceActionExecute() { runModule<TAttendanceForm>(this); }
 void TMainForm::reportActionExecute() { runModule<TReportForm>(this); }
 void TMainForm::backupActionExecute() { runModule<TBackupForm>(this); }
 void TMainForm::exitActionExecute() { close(); }
