@@ -1,5 +1,616 @@
 #include "Tbackupform.h"
 
-TBackupForm::TBackupForm(QWidget* owner) : QDialog(owner) {}
-void TBackupForm::StartupBackup() {}
-void TBackupForm::ExitBackup() {}
+#include "Archivereader.h"
+#include "Archivevolumes.h"
+#include "Databasefile.h"
+#include "Datetime.h"
+#include "Filedialogs.h"
+#include "Helpfiles.h"
+#include "Messageboxes.h"
+#include "Modalseam.h"
+#include "Platformseams.h"
+#include "Tfolderselectform.h"
+#include "Tyesnoform.h"
+#include "Velmodatabase.h"
+#include "Windowactions.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryFile>
+
+#include <limits>
+
+void CentreOnScreen(QWidget* window);
+
+namespace {
+
+const QString BackupFilter = "備份檔案 (*.vbf)";
+const QString BackupSuffix = ".vbf";
+// The largest archive file: no splitting in practice.
+constexpr qint64 MaxArchiveSize = std::numeric_limits<qint32>::max();
+constexpr int MaxSlots = 127;
+
+// The busy cursor for as long as it lives, or until restore().
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyCursor() { restore(); }
+    void restore() {
+        if (on_)
+            QApplication::restoreOverrideCursor();
+        on_ = false;
+    }
+
+private:
+    bool on_ = true;
+};
+
+// The bytes an archive file may take in folder: its free space less 1024,
+// at most MaxArchiveSize. When the free space cannot be read (or there is
+// no room at all) the archive is not split, and a write that does not fit
+// fails as a whole.
+qint64 SizeLimitFor(const QString& folder) {
+    const qint64 limit = FreeDiskSpace(folder) - 1024;
+    if (limit <= 0)
+        return 0;
+    return std::min(limit, MaxArchiveSize);
+}
+
+bool IsFolder(const QString& text) {
+    return !text.trimmed().isEmpty() && QFileInfo(text.trimmed()).isDir();
+}
+
+// The folder text and a file name, with one separator between them.
+QString InFolder(const QString& folder, const QString& name) {
+    return folder.endsWith('/') ? folder + name : folder + "/" + name;
+}
+
+// A hidden temporary name beside file, for work on its behalf.
+QString HiddenNameBeside(const QString& file, const QString& purpose) {
+    const QFileInfo info(file);
+    return info.absolutePath() + "/." + info.fileName() + "." + purpose + ".XXXXXX";
+}
+
+bool SameFile(const QString& a, const QString& b) {
+    const QFileInfo fa(a), fb(b);
+    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+}
+
+qint8 NextSlot(int slot, int slotCount) {
+    return static_cast<qint8>((slot + 1) % std::max(1, slotCount));
+}
+
+// The folders an automatic archive goes into: the chosen locations that
+// exist, or the database folder when there is none.
+QStringList AutomaticBackupFolders(const BackupRecord& record) {
+    QStringList folders;
+    if (record.backupPath && IsFolder(record.path))
+        folders << record.path.trimmed();
+    if (record.backupPath2 && IsFolder(record.path2))
+        folders << record.path2.trimmed();
+    if (folders.isEmpty())
+        folders << Database().databaseFolder;
+    return folders;
+}
+
+QCheckBox* CheckBox(QWidget* parent, const QString& name, const QString& text, int left, int top,
+                    int width) {
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    box->setGeometry(left, top, width, 26);
+    return box;
+}
+
+QLabel* Label(QWidget* parent, const QString& text, int left, int top, int width) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(left, top, width, 26);
+    return label;
+}
+
+QLineEdit* FolderBox(QWidget* parent, const QString& name, int top) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setGeometry(150, top, 560, 28);
+    return box;
+}
+
+QPushButton* SmallButton(QWidget* parent, const QString& name, int top) {
+    auto* button = new QPushButton("...", parent);
+    button->setObjectName(name);
+    button->setGeometry(716, top, 44, 28);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+TBackupForm::TBackupForm(QWidget* owner) : QDialog(owner) {
+    setObjectName("TBackupForm");
+    setWindowTitle("備份");
+    setFixedSize(802, 463);
+    buildAutoGroup();
+    buildCommands();
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setGeometry(0, 440, 802, 23);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->hide();
+
+    busyPanel = new QLabel("資料庫備份中，請稍後.... ", this);
+    busyPanel->setObjectName("busyPanel");
+    busyPanel->setGeometry(0, 0, 802, 440);
+    busyPanel->setAlignment(Qt::AlignCenter);
+    busyPanel->setAutoFillBackground(true);
+    QFont big = busyPanel->font();
+    big.setPixelSize(28);
+    big.setBold(true);
+    busyPanel->setFont(big);
+    busyPanel->hide();
+
+    BackupFile1.onProgress = [this](const QString& file, int percent) {
+        BackupFile1Progress(file, percent);
+    };
+    BackupFile1.onNeedDisk = [this](quint16 disk) {
+        bool continueBackup = true;
+        BackupFile1NeedDisk(disk, continueBackup);
+        return continueBackup;
+    };
+
+    velmoDatabase& db = Database();
+    if (db.isOpen()) {
+        FileList << InFolder(db.databaseFolder, db.databaseName + ".vel");
+        loadSettings();
+    }
+    CentreOnScreen(this);
+}
+
+void TBackupForm::buildAutoGroup() {
+    autoGroup = new QGroupBox("自動備份", this);
+    autoGroup->setObjectName("autoGroup");
+    autoGroup->setGeometry(12, 8, 778, 176);
+
+    everyday = CheckBox(autoGroup, "everyday", "每日", 20, 32, 100);
+    everyday->setChecked(true);
+    everytime = CheckBox(autoGroup, "everytime", "每次離開", 130, 32, 130);
+    Label(autoGroup, "保留數目:", 290, 32, 90);
+    totalBackup = new QSpinBox(autoGroup);
+    totalBackup->setObjectName("totalBackup");
+    totalBackup->setGeometry(380, 30, 70, 30);
+    totalBackup->setRange(1, MaxSlots);
+    totalBackup->setValue(7);
+    // The number is changed with the arrows only.
+    totalBackup->findChild<QLineEdit*>()->setReadOnly(true);
+
+    timePanel = new QWidget(autoGroup);
+    timePanel->setObjectName("timePanel");
+    timePanel->setGeometry(480, 28, 280, 34);
+    Label(timePanel, "備份時間:", 0, 4, 90);
+    backupTime = new QLineEdit("00:00", timePanel);
+    backupTime->setObjectName("backupTime");
+    backupTime->setGeometry(90, 2, 80, 28);
+    timePanel->hide();
+
+    backupPath = CheckBox(autoGroup, "backupPath", "備份位置一:", 20, 82, 130);
+    path = FolderBox(autoGroup, "path", 80);
+    pathButton = SmallButton(autoGroup, "pathButton", 80);
+    backupPath2 = CheckBox(autoGroup, "backupPath2", "備份位置二:", 20, 126, 130);
+    path2 = FolderBox(autoGroup, "path2", 124);
+    path2Button = SmallButton(autoGroup, "path2Button", 124);
+    connect(pathButton, &QPushButton::clicked, this, [this] { pathButtonClick(); });
+    connect(path2Button, &QPushButton::clicked, this, [this] { path2ButtonClick(); });
+
+    hourPanel = new QWidget(autoGroup);
+    hourPanel->setObjectName("hourPanel");
+    // Never shown: the timed option is kept and checked, nothing more.
+    hourPanel->setGeometry(480, 28, 280, 34);
+    everyhour = CheckBox(hourPanel, "everyhour", "定時", 0, 4, 80);
+    Label(hourPanel, "每小時:", 90, 4, 70);
+    hour = new QSpinBox(hourPanel);
+    hour->setObjectName("hour");
+    hour->setGeometry(160, 2, 70, 28);
+    hour->setRange(-999, 999);
+    hour->setValue(1);
+    hourPanel->hide();
+}
+
+void TBackupForm::buildCommands() {
+    note = new QLabel("如果選擇兩個備份位置, 自動備份會建立兩份備份檔在兩個位置. "
+                      "如果兩個都不選擇, 自動備份會在資料庫位置建立一份備份.",
+                      this);
+    note->setObjectName("note");
+    note->setGeometry(12, 194, 778, 48);
+    note->setWordWrap(true);
+
+    backupButton = new QPushButton("執行備份", this);
+    backupButton->setObjectName("backupButton");
+    backupButton->setGeometry(12, 250, 380, 96);
+    backupButton->setAutoDefault(false);
+    QFont bold = backupButton->font();
+    bold.setPixelSize(26);
+    bold.setBold(true);
+    backupButton->setFont(bold);
+    connect(backupButton, &QPushButton::clicked, this, [this] { backupClick(); });
+
+    restoreButton = new QPushButton("執行修復 (會取代現有資料庫)", this);
+    restoreButton->setObjectName("restoreButton");
+    restoreButton->setGeometry(410, 250, 380, 44);
+    restoreButton->setAutoDefault(false);
+    QPalette red = restoreButton->palette();
+    red.setColor(QPalette::ButtonText, Qt::red);
+    restoreButton->setPalette(red);
+    connect(restoreButton, &QPushButton::clicked, this, [this] { restoreClick(); });
+
+    helpAction =
+        MakeAction(this, "helpAction", "說明 F1", Qt::Key_F1, [this] { helpActionExecute(); });
+    NoAction =
+        MakeAction(this, "NoAction", "關閉 Esc", Qt::Key_Escape, [this] { NoActionExecute(); });
+    helpButton = MakeActionButton(this, "helpButton", helpAction, 534, 384, 120, 36);
+    NoButton = MakeActionButton(this, "NoButton", NoAction, 670, 384, 120, 36);
+}
+
+// Settings: the first BackupRecord fills the controls; without one the
+// defaults are stored.
+void TBackupForm::loadSettings() {
+    velmoCursor<BackupRecord> settings;
+    if (settings.select() > 0) {
+        showSettings(settings.get());
+    } else {
+        const BackupRecord defaults = defaultSettings();
+        totalBackup->setValue(defaults.totalBackup);
+        Database().insert(defaults);
+    }
+    Database().commit();
+}
+
+void TBackupForm::showSettings(const BackupRecord& record) {
+    everytime->setChecked(record.everytime);
+    everyday->setChecked(record.everyday);
+    everyhour->setChecked(record.everyhour);
+    hour->setValue(record.hour);
+    totalBackup->setValue(record.totalBackup);
+    path->setText(record.path);
+    path2->setText(record.path2);
+    backupTime->setText(TimeOfDayText(record.lastBackupDate));
+    backupPath->setChecked(record.backupPath);
+    backupPath2->setChecked(record.backupPath2);
+}
+
+// The first daily backup is due on the day after the settings are made.
+// A database folder ending in "db" keeps 3 archives of each kind, others 7.
+BackupRecord TBackupForm::defaultSettings() const {
+    BackupRecord record;
+    record.lastBackupDate = TodayMidnight();
+    SetTimeOfDay(record.lastBackupDate, backupTime->text());
+    record.everytime = everytime->isChecked();
+    record.everyday = everyday->isChecked();
+    record.everyhour = everyhour->isChecked();
+    record.hour = static_cast<qint8>(hour->value());
+    record.totalBackup = Database().databaseFolder.endsWith("db") ? 3 : 7;
+    record.lastBackup = 0;
+    record.backupPath = false;
+    record.backupPath2 = false;
+    record.isEveryTime = false;
+    return record;
+}
+
+void TBackupForm::done(int result) {
+    if (!FormClose())
+        return;
+    QDialog::done(result);
+}
+
+bool TBackupForm::FormClose() {
+    // After a restore the database is closed and the program ends.
+    if (!Database().isOpen())
+        return true;
+    if (!checkSettings())
+        return false;
+    saveSettings();
+    return true;
+}
+
+// The first failing check is shown and keeps the window open.
+bool TBackupForm::checkSettings() {
+    struct Check {
+        bool failed;
+        QString message;
+        QWidget* focus;
+    };
+    const bool bothLocations = backupPath->isChecked() && backupPath2->isChecked();
+    const Check checks[] = {
+        {backupPath->isChecked() && !IsFolder(path->text()), path->text() + "資料夾不存在.", path},
+        {backupPath2->isChecked() && !IsFolder(path2->text()), path2->text() + "資料夾不存在.",
+         path2},
+        {bothLocations && path->text() == path2->text(), "兩個備份位置不能相同.", nullptr},
+        {totalBackup->value() > MaxSlots, "保留數目必須小過128.", nullptr},
+        {hour->value() > 127, "每小時必須小過128.", nullptr},
+        {everyhour->isChecked() && !everytime->isChecked(), "如選擇每小時, 必須選擇每次離開",
+         nullptr},
+        {everyhour->isChecked() && hour->value() <= 0, "每小時必須輸入-127.", nullptr},
+    };
+    for (const Check& check : checks) {
+        if (!check.failed)
+            continue;
+        InfoBox(check.message, this);
+        if (check.focus)
+            check.focus->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TBackupForm::saveSettings() {
+    velmoCursor<BackupRecord> settings;
+    const bool stored = settings.select() > 0;
+    BackupRecord record = stored ? settings.get() : defaultSettings();
+    record.everytime = everytime->isChecked();
+    record.everyday = everyday->isChecked();
+    record.everyhour = everyhour->isChecked();
+    record.totalBackup = static_cast<qint8>(totalBackup->value());
+    record.hour = static_cast<qint8>(hour->value());
+    record.path = path->text().trimmed();
+    record.path2 = path2->text().trimmed();
+    record.backupPath = backupPath->isChecked();
+    record.backupPath2 = backupPath2->isChecked();
+    SetTimeOfDay(record.lastBackupDate, backupTime->text());
+    if (stored) {
+        settings.get() = record;
+        settings.update();
+    } else {
+        Database().insert(record);
+    }
+    Database().commit();
+}
+
+void TBackupForm::NoActionExecute() {
+    close();
+}
+
+void TBackupForm::helpActionExecute() {
+    // The centre's own copies in the database folder come first, then the
+    // installed pages; every page found is opened.
+    for (const char* page : {"BackupForm.htm", "install.htm", "../server_help/backup.htm"}) {
+        const QString file = HelpFile(page);
+        if (!file.isEmpty())
+            OpenWithDesktop(QDir::cleanPath(file));
+    }
+}
+
+void TBackupForm::pathButtonClick() {
+    chooseFolder(path);
+}
+void TBackupForm::path2ButtonClick() {
+    chooseFolder(path2);
+}
+
+// The chooser opens at the box's folder, or at the database folder.
+void TBackupForm::chooseFolder(QLineEdit* box) {
+    TFolderSelectForm chooser(this);
+    const QString folder = box->text().trimmed();
+    chooser.setFolder(IsFolder(folder) ? folder : Database().databaseFolder);
+    if (ShowModal(&chooser) == QDialog::Accepted)
+        box->setText(chooser.folder());
+}
+
+void TBackupForm::backupClick() {
+    velmoDatabase& db = Database();
+    const QString folderText = backupPath->isChecked() ? path->text() : path2->text();
+    const QString startAt =
+        folderText.trimmed().isEmpty() ? db.databaseName : InFolder(folderText, db.databaseName);
+    const QString fileName =
+        SaveFileName(this, "請輸入備份檔案", startAt, BackupFilter, BackupSuffix);
+    if (fileName.isEmpty())
+        return;
+    // The old archive stays until the new one is complete and takes its place.
+    if (QFileInfo::exists(fileName) && !ConfirmBox(fileName + "已存在, 取代它嗎?", this))
+        return;
+    BusyCursor busy;
+    repaint(); // no trace of the closed dialogs while the archive is written
+    BackupFile1.sizeLimit = SizeLimitFor(QFileInfo(fileName).absolutePath());
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
+    db.commit();
+    db.beginTransaction();
+    db.touchFile();
+    volumeBase = VolumeBase(fileName);
+    const bool done = archiveDatabase(fileName);
+    db.commit();
+    ProgressBar1->hide();
+    busy.restore();
+    InfoBox(done ? "備份完成." : "備份失敗.", this);
+}
+
+// Asks for the next disk; the archive goes on in volumeBase + disk number.
+// A volume file of that name from an older archive is replaced when the
+// new archive is complete, so a stopped backup leaves the old one whole.
+void TBackupForm::BackupFile1NeedDisk(quint16 disk, bool& continueBackup) {
+    TYesNoForm question(this);
+    question.msg->setText("請輸入磁碟片#" + QString::number(disk));
+    question.msg->move(question.msg->x(), 40);
+    question.YesAction->setText("確定");
+    question.NoAction->setText("取消");
+    question.NoButton->setFocus();
+    continueBackup = ShowModal(&question) == mrYes;
+    if (continueBackup)
+        BackupFile1.sizeLimit = SizeLimitFor(QFileInfo(volumeBase).absolutePath());
+}
+
+void TBackupForm::BackupFile1Progress(const QString&, int percent) {
+    ProgressBar1->setValue(percent);
+    ProgressBar1->repaint();
+}
+
+bool TBackupForm::WriteArchive(const QString& fileName) {
+    BackupFile1.sizeLimit = MaxArchiveSize;
+    volumeBase = VolumeBase(fileName);
+    velmoDatabase& db = Database();
+    db.commit();
+    db.beginTransaction();
+    db.touchFile();
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
+    const bool done = archiveDatabase(fileName);
+    if (!done)
+        InfoBox("備份失敗.", this);
+    ProgressBar1->hide();
+    db.commit();
+    return done;
+}
+
+// A snapshot of the database beside it, archived under the database file's
+// own name. The caller holds the write lock.
+bool TBackupForm::archiveDatabase(const QString& fileName) {
+    lastError.clear();
+    const QString databaseFile = FileList.value(0);
+    if (databaseFile.isEmpty() || SameFile(fileName, databaseFile)) {
+        lastError = "the archive cannot replace the database file";
+        return false;
+    }
+    QTemporaryFile snapshot(HiddenNameBeside(databaseFile, "snapshot"));
+    if (!snapshot.open()) {
+        lastError = "cannot create a snapshot file: " + snapshot.errorString();
+        return false;
+    }
+    snapshot.close();
+    if (!SnapshotDatabase(databaseFile, snapshot.fileName(), &lastError))
+        return false;
+    const ArchiveMember member{snapshot.fileName(), QFileInfo(databaseFile).fileName()};
+    if (!BackupFile1.backup({member}, fileName)) {
+        lastError = BackupFile1.errorText();
+        return false;
+    }
+    return true;
+}
+
+void TBackupForm::restoreClick() {
+    velmoDatabase& db = Database();
+    const QString folderText = (backupPath->isChecked() ? path->text() : path2->text()).trimmed();
+    const QString folder = folderText.isEmpty() ? db.databaseFolder : folderText;
+    const QString fileName =
+        OpenFileName(this, "開啟", InFolder(folder, db.databaseName), BackupFilter);
+    if (fileName.isEmpty())
+        return;
+    if (!QFileInfo(fileName).isFile()) {
+        InfoBox("檔案不存在.", this);
+        return;
+    }
+    if (!WarningBox("修復會取代現有的資料庫, 確定嗎?", this))
+        return;
+    restoreFrom(fileName);
+}
+
+// Unpacks the archive beside the database and checks the copy; only a
+// sound copy replaces the database file, after which the program ends.
+bool TBackupForm::restoreFrom(const QString& archiveName) {
+    BusyCursor busy;
+    repaint();
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
+    const QString databaseFile = FileList.value(0);
+    QTemporaryFile unpacked(HiddenNameBeside(databaseFile, "restore"));
+    bool valid = unpacked.open();
+    if (valid) {
+        unpacked.close();
+        ArchiveReader reader;
+        reader.onProgress = [this](const QString& file, int percent) {
+            BackupFile1Progress(file, percent);
+        };
+        valid =
+            reader.extract(archiveName, QFileInfo(databaseFile).fileName(), unpacked.fileName());
+        if (!valid)
+            lastError = reader.errorText();
+        else
+            valid = IsRestorableDatabase(unpacked.fileName(), &lastError);
+    }
+    if (!valid) {
+        ProgressBar1->hide();
+        busy.restore();
+        InfoBox("修復失敗. 備份檔無效, 現有資料庫沒有改變.", this);
+        return false;
+    }
+    QFile::setPermissions(unpacked.fileName(), QFile::permissions(databaseFile));
+    velmoDatabase& db = Database();
+    db.commit();
+    db.beginTransaction();
+    db.close();
+    const bool replaced = ReplaceDatabaseFile(unpacked.fileName(), databaseFile, &lastError);
+    if (replaced)
+        unpacked.setAutoRemove(false);
+    ProgressBar1->hide();
+    busy.restore();
+    InfoBox(replaced ? "修復完成. 請重新執行程式." : "修復失敗. 請重新執行程式.", this);
+    EndProcess(0);
+    return replaced;
+}
+
+void TBackupForm::showBusyPanel() {
+    busyPanel->show();
+    busyPanel->raise();
+    show();
+    raise();
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TBackupForm::StartupBackup() {
+    velmoDatabase& db = Database();
+    if (!db.isOpen())
+        return;
+    velmoCursor<BackupRecord> settings;
+    if (settings.select() > 0 && settings->everyday) {
+        BackupRecord& record = settings.get();
+        const QString timeOfDay = TimeOfDayText(record.lastBackupDate);
+        dbDateTime day = record.lastBackupDate;
+        SetTimeOfDay(day, "00:00");
+        // Any other day, earlier or later, makes the backup due.
+        if (day != TodayMidnight()) {
+            const int slot = record.lastBackup;
+            record.lastBackupDate = TodayMidnight();
+            SetTimeOfDay(record.lastBackupDate, timeOfDay);
+            record.lastBackup = NextSlot(slot, record.totalBackup);
+            record.isEveryTime = false;
+            settings.update();
+            db.commit();
+            showBusyPanel();
+            db.beginTransaction();
+            writeAutomaticArchives(record, QString::number(slot) + BackupSuffix);
+        }
+    }
+    db.commit();
+}
+
+void TBackupForm::ExitBackup() {
+    velmoDatabase& db = Database();
+    if (!db.isOpen())
+        return;
+    velmoCursor<BackupRecord> settings;
+    if (settings.select() > 0 && settings->everytime) {
+        showBusyPanel();
+        BackupRecord& record = settings.get();
+        const int slot = record.lastBackup;
+        record.lastBackup = NextSlot(slot, record.totalBackup);
+        record.isEveryTime = true;
+        settings.update();
+        db.commit();
+        db.beginTransaction();
+        writeAutomaticArchives(record, QString::number(slot) + "T" + BackupSuffix);
+    }
+    db.commit();
+}
+
+// One archive in each qualifying location; a failed one is reported and
+// the next is still written.
+void TBackupForm::writeAutomaticArchives(const BackupRecord& record, const QString& nameEnding) {
+    const QString name = Database().databaseName + nameEnding;
+    for (const QString& folder : AutomaticBackupFolders(record))
+        WriteArchive(InFolder(folder, name));
+}

@@ -1,0 +1,22 @@
+// The database file as the backups see it: a consistent copy of the open
+// database, and the check a file must pass before it may replace the
+// database.
+#pragma once
+
+#include <QString>
+
+// Copies the database file into the file target (created or overwritten)
+// with SQLite's backup facility, so the copy is one consistent committed
+// state. It reads through a connection of its own: the program's connection
+// may hold the write lock meanwhile, which keeps every writer out while the
+// copy is taken. False with the reason in error.
+bool SnapshotDatabase(const QString& databaseFile, const QString& target, QString* error);
+
+// Whether file is a sound database of this program: SQLite's integrity
+// check passes and every record table is there. False with the reason.
+bool IsRestorableDatabase(const QString& file, QString* why);
+
+// Puts the checked file in place of the database file in one rename, after
+// removing journal files that belonged to the replaced database. The
+// database must be closed.
+bool ReplaceDatabaseFile(const QString& checkedFile, const QString& databaseFile, QString* error);
