@@ -10,10 +10,13 @@
 #include "Treportform.h"
 #include "Tteacherlistform.h"
 
+#include "Filedialogs.h"
 #include "Platformseams.h"
 
 #include <QAction>
 #include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +39,7 @@ private slots:
     void doubleClickOnHeadingOrTotalsDoesNothing();
     void detailReportsListTheirRows();
     void printHeadsTheRangeAndCommits();
+    void exportWritesHeadingRowsAndTotals();
     void timetableNeedsATeacher();
     void timetableRowsOfATeacher();
     void timetableChooserAndCancel();
@@ -401,6 +405,51 @@ void TestReportWindows::printHeadsTheRangeAndCommits() {
     QCOMPARE(lastText, 2);
     QCOMPARE(printed, w.grid);
     QVERIFY(committed);
+
+    TDetailReportForm d(&w);
+    d.fromDate->setDateTime(w.fromDate->dateTime());
+    d.toDate->setDateTime(w.toDate->dateTime());
+    d.showStudentDetail(m.s9);
+    QVERIFY(Database().inTransaction());
+    committed = false;
+    s.then([&](QDialog* dialog) {
+        auto* p = qobject_cast<TPrintPreviewForm*>(dialog);
+        titles = p->titles();
+        lastText = p->lastTextColumn();
+        committed = !Database().inTransaction();
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(d.printButton, Qt::LeftButton);
+    QCOMPARE(titles.value(1), QString("學生詳細報表 - 9 張三"));
+    QCOMPARE(titles.value(2), QString("由 2026/03/02 至 2026/03/04"));
+    QCOMPARE(lastText, 4);
+    QVERIFY(committed);
+}
+
+void TestReportWindows::exportWritesHeadingRowsAndTotals() {
+    FreshDatabase fresh;
+    MarchLessons m;
+    TReportForm w(nullptr);
+    SetRange(w, MarchLessons::from(), MarchLessons::till());
+    w.studentActionExecute();
+    const QString file = QDir(fresh.folder()).filePath("students.csv");
+    QueueFileAnswerForTest(file);
+    ModalScript s;
+    s.no(); // do not open the file
+    QTest::mouseClick(w.exportButton, Qt::LeftButton);
+    QCOMPARE(s.messages.size(), 1);
+    QVERIFY(s.messages[0].startsWith("4 個資料已成功輸出到"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(f.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    const QStringList lines = text.split("\r\n", Qt::SkipEmptyParts);
+    // The one-pixel ID column is left out.
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[0], QString("學生編號,學生名稱,次數,出席小時,缺席小時,請假小時,金額"));
+    QCOMPARE(lines[1], QString("3,王五,1,0,0,2.00,200.00"));
+    QCOMPARE(lines[4], QString(",總數:,5,5.50,2.00,2.00,900.00"));
 }
 
 void TestReportWindows::timetableNeedsATeacher() {
