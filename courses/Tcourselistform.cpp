@@ -17,11 +17,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,8 +68,10 @@ TCourseListForm::TCourseListForm(QWidget* owner, bool choosing) : QDialog(owner)
     MakeAction(this, "helpAction", "說明 F1", Qt::Key_F1, [] { OpenHelp("courselist.htm"); });
     if (choosing)
         actionPanel->hide();
+    // Maximized: the screen's working area, also without a window manager.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
-    resize(900, 600);
     sortBy->setCurrentIndex(0);
     fillGrid();
 }

@@ -3,15 +3,20 @@
 #include "Chooser.h"
 #include "Coursefixtures.h"
 #include "Datetime.h"
+#include "Filedialogs.h"
+#include "Pagesurface.h"
 #include "Platformseams.h"
 #include "Stringgrid.h"
 #include "Tcourseform.h"
 #include "Tcourselistform.h"
+#include "Tprintpreviewform.h"
 #include "Velmodatabase.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -41,6 +46,12 @@ void TypeCourse(QDialog* d, const QString& code, const QString& title, const QSt
     PressKey(form, Qt::Key_F4);
 }
 
+// A key on a window that is active again after its last modal child.
+void Press(QWidget* window, Qt::Key key) {
+    QApplication::setActiveWindow(window);
+    PressKey(window, key);
+}
+
 struct Fixture {
     Reference<Teacher> teacher = AddTeacher(7, "李老師");
 };
@@ -67,6 +78,7 @@ private slots:
     void deleteAnsweredNoKeepsEverything();
     void emptyListSaysNoData();
     void choosingMode();
+    void printAndExport();
 };
 
 void TestCourseList::completionFilter_data() {
@@ -453,6 +465,41 @@ void TestCourseList::choosingMode() {
 
     const int cancelled = ModalScript::drive(&w, [&](QDialog*) { PressKey(&w, Qt::Key_Escape); });
     QCOMPARE(cancelled, int(QDialog::Rejected));
+}
+
+void TestCourseList::printAndExport() {
+    FreshDatabase db;
+    Fixture f;
+    AddCourse("A1", "英文", f.teacher);
+    TCourseListForm w(nullptr);
+    ShowActive(&w);
+    ModalScript s;
+    QStringList printed;
+    QPoint firstCell;
+    s.then([&](QDialog* d) {
+        auto* preview = qobject_cast<TPrintPreviewForm*>(d);
+        if (preview && preview->surface().pageCount() > 0) {
+            printed = preview->surface().texts(1);
+            for (const PageItem& item : preview->surface().items(1))
+                if (item.text == "編號" && firstCell.isNull())
+                    firstCell = item.p1;
+        }
+        return int(QDialog::Rejected);
+    });
+    Press(&w, Qt::Key_F11);
+    QVERIFY(printed.contains("課堂列表"));
+    QVERIFY(printed.contains("A1"));
+    QVERIFY(printed.contains("7 李老師"));
+    QVERIFY2(firstCell.x() >= 50 && firstCell.y() >= 130, "grid laid below and right of (50, 130)");
+    QVERIFY(!Database().inTransaction());
+
+    const QString target = db.folder() + "/courses.xls";
+    QueueFileAnswerForTest(target);
+    s.no();
+    Press(&w, Qt::Key_F5);
+    QCOMPARE(s.pending(), 0);
+    QCOMPARE(LastFileDialogForTest().kind, QString("save"));
+    QVERIFY(QFile::exists(target) || QFile::exists(target + "x"));
 }
 
 QTEST_MAIN(TestCourseList)
