@@ -149,6 +149,8 @@ void TestCourseList::searchByCodeAndTitle() {
     AddCourse("CA3", "高級英文", f.teacher);
     AddCourse("D%1", "全年 50% 折扣", f.teacher);
     AddCourse("E1", "O'Neil 的歷史課", f.teacher);
+    // Completed long ago: the ticked box keeps it out of every search.
+    AddCourse("AZ9", "舊英文", f.teacher, LocalStamp(2001, 1, 1, 23, 59, 59));
     TCourseListForm w(nullptr);
     ShowActive(&w);
     ModalScript s;
