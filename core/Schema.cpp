@@ -25,12 +25,9 @@ template <typename T> FieldSpec<T> field(const char* name, QString T::*m) {
 }
 
 template <typename T, typename N>
-    requires std::is_integral_v<N>
-FieldSpec<T> field(const char* name, N T::*m) {
+requires std::is_integral_v<N> FieldSpec<T> field(const char* name, N T::*m) {
     return {name, "INTEGER NOT NULL DEFAULT 0",
-            [m](SQLite::Statement& s, int i, const T& r) {
-                s.bind(i, static_cast<int64_t>(r.*m));
-            },
+            [m](SQLite::Statement& s, int i, const T& r) { s.bind(i, static_cast<int64_t>(r.*m)); },
             [m](SQLite::Statement& s, int i, T& r) {
                 r.*m = static_cast<N>(s.getColumn(i).getInt64());
             }};
@@ -43,8 +40,7 @@ template <typename T> FieldSpec<T> dateField(const char* name, dbDateTime T::*m)
 }
 
 template <typename T, typename R>
-    requires std::is_floating_point_v<R>
-FieldSpec<T> field(const char* name, R T::*m) {
+requires std::is_floating_point_v<R> FieldSpec<T> field(const char* name, R T::*m) {
     return {name, "REAL NOT NULL DEFAULT 0",
             [m](SQLite::Statement& s, int i, const T& r) { s.bind(i, static_cast<double>(r.*m)); },
             [m](SQLite::Statement& s, int i, T& r) {
@@ -57,16 +53,15 @@ FieldSpec<T> field(const char* name, R T::*m) {
 template <typename T, typename U>
 FieldSpec<T> refField(const char* name, Reference<U> T::*m, const char* target,
                       const char* onDelete) {
-    return {name, std::string("INTEGER REFERENCES ") + target + "(oid) ON DELETE " + onDelete,
-            [m](SQLite::Statement& s, int i, const T& r) {
-                if ((r.*m).isNull())
-                    s.bind(i);
-                else
-                    s.bind(i, static_cast<int64_t>((r.*m).oid));
-            },
-            [m](SQLite::Statement& s, int i, T& r) {
-                r.*m = Reference<U>(s.getColumn(i).getInt64());
-            }};
+    return {
+        name, std::string("INTEGER REFERENCES ") + target + "(oid) ON DELETE " + onDelete,
+        [m](SQLite::Statement& s, int i, const T& r) {
+            if ((r.*m).isNull())
+                s.bind(i);
+            else
+                s.bind(i, static_cast<int64_t>((r.*m).oid));
+        },
+        [m](SQLite::Statement& s, int i, T& r) { r.*m = Reference<U>(s.getColumn(i).getInt64()); }};
 }
 
 template <typename T> std::vector<std::string> names(const std::vector<FieldSpec<T>>& fs) {
@@ -104,8 +99,18 @@ std::string joined(const std::vector<std::string>& v) {
     return out;
 }
 
+// The CREATE TABLE text of a definition under another table name.
+std::string createSqlNamed(const Schema::TableDefinition& t, const std::string& name) {
+    const std::string head = "CREATE TABLE " + t.name + "(";
+    return "CREATE TABLE " + name + "(" + t.createSql.substr(head.size());
+}
+
 // Rebuilds a table under its described shape, copying the columns that the
-// stored table and the description share.
+// stored table and the description share. The new table is built beside
+// the old one and renamed into its place only after the old one is gone:
+// renaming the old table away instead would make SQLite rewrite the
+// REFERENCES clauses of the other tables to the old name, leaving them
+// pointing at a dropped table.
 void rebuild(SQLite::Database& db, const Schema::TableDefinition& t,
              const std::vector<std::string>& stored) {
     std::set<std::string> have(stored.begin(), stored.end());
@@ -113,35 +118,41 @@ void rebuild(SQLite::Database& db, const Schema::TableDefinition& t,
     for (const auto& c : t.columns)
         if (have.count(c))
             common.push_back(c);
-    const std::string tmp = t.name + "_old";
-    db.exec("ALTER TABLE " + t.name + " RENAME TO " + tmp);
-    db.exec(t.createSql);
+    const std::string fresh = t.name + "_new";
+    db.exec("DROP TABLE IF EXISTS " + fresh);
+    db.exec(createSqlNamed(t, fresh));
     if (!common.empty())
-        db.exec("INSERT INTO " + t.name + "(" + joined(common) + ") SELECT " + joined(common) +
-                " FROM " + tmp);
-    db.exec("DROP TABLE " + tmp);
+        db.exec("INSERT INTO " + fresh + "(" + joined(common) + ") SELECT " + joined(common) +
+                " FROM " + t.name);
+    db.exec("DROP TABLE " + t.name);
+    db.exec("ALTER TABLE " + fresh + " RENAME TO " + t.name);
 }
 
 } // namespace
 
 const std::vector<FieldSpec<Student>>& Table<Student>::fields() {
     using S = Student;
-    static const std::vector<FieldSpec<S>> f{
-        field("id", &S::id),           field("chineseName", &S::chineseName),
-        field("tel1", &S::tel1),       field("tel2", &S::tel2),
-        field("tel3", &S::tel3),       field("email", &S::email),
-        field("address", &S::address), field("remark", &S::remark),
-        field("fax", &S::fax),         field("schoolName", &S::schoolName),
-        field("parentName", &S::parentName), field("parentTel", &S::parentTel)};
+    static const std::vector<FieldSpec<S>> f{field("id", &S::id),
+                                             field("chineseName", &S::chineseName),
+                                             field("tel1", &S::tel1),
+                                             field("tel2", &S::tel2),
+                                             field("tel3", &S::tel3),
+                                             field("email", &S::email),
+                                             field("address", &S::address),
+                                             field("remark", &S::remark),
+                                             field("fax", &S::fax),
+                                             field("schoolName", &S::schoolName),
+                                             field("parentName", &S::parentName),
+                                             field("parentTel", &S::parentTel)};
     return f;
 }
 
 const std::vector<FieldSpec<Teacher>>& Table<Teacher>::fields() {
     using S = Teacher;
     static const std::vector<FieldSpec<S>> f{
-        field("id", &S::id),     field("chineseName", &S::chineseName),
-        field("tel1", &S::tel1), field("tel2", &S::tel2),
-        field("tel3", &S::tel3), field("email", &S::email),
+        field("id", &S::id),           field("chineseName", &S::chineseName),
+        field("tel1", &S::tel1),       field("tel2", &S::tel2),
+        field("tel3", &S::tel3),       field("email", &S::email),
         field("address", &S::address), field("remark", &S::remark),
         field("fax", &S::fax)};
     return f;
@@ -165,38 +176,34 @@ const std::vector<FieldSpec<Course>>& Table<Course>::fields() {
 const std::vector<FieldSpec<ClassTake>>& Table<ClassTake>::fields() {
     using S = ClassTake;
     static const std::vector<FieldSpec<S>> f{
-        dateField("transDate", &S::transDate),
-        refField("course", &S::course, "Course", "RESTRICT"),
+        dateField("transDate", &S::transDate), refField("course", &S::course, "Course", "RESTRICT"),
         refField("teacher", &S::teacher, "Teacher", "RESTRICT"),
-        field("hourlyRate", &S::hourlyRate),
-        field("hours", &S::hours)};
+        field("hourlyRate", &S::hourlyRate), field("hours", &S::hours)};
     return f;
 }
 
 const std::vector<FieldSpec<Attendance>>& Table<Attendance>::fields() {
     using S = Attendance;
     static const std::vector<FieldSpec<S>> f{
-        field("status", &S::status),
-        refField("student", &S::student, "Student", "RESTRICT"),
+        field("status", &S::status), refField("student", &S::student, "Student", "RESTRICT"),
         refField("classTake", &S::classTake, "ClassTake", "CASCADE")};
     return f;
 }
 
 const std::vector<FieldSpec<BackupRecord>>& Table<BackupRecord>::fields() {
     using S = BackupRecord;
-    static const std::vector<FieldSpec<S>> f{
-        dateField("lastBackupDate", &S::lastBackupDate),
-        field("everytime", &S::everytime),
-        field("everyday", &S::everyday),
-        field("lastBackup", &S::lastBackup),
-        field("totalBackup", &S::totalBackup),
-        field("path", &S::path),
-        field("path2", &S::path2),
-        field("backupPath", &S::backupPath),
-        field("backupPath2", &S::backupPath2),
-        field("everyhour", &S::everyhour),
-        field("hour", &S::hour),
-        field("isEveryTime", &S::isEveryTime)};
+    static const std::vector<FieldSpec<S>> f{dateField("lastBackupDate", &S::lastBackupDate),
+                                             field("everytime", &S::everytime),
+                                             field("everyday", &S::everyday),
+                                             field("lastBackup", &S::lastBackup),
+                                             field("totalBackup", &S::totalBackup),
+                                             field("path", &S::path),
+                                             field("path2", &S::path2),
+                                             field("backupPath", &S::backupPath),
+                                             field("backupPath2", &S::backupPath2),
+                                             field("everyhour", &S::everyhour),
+                                             field("hour", &S::hour),
+                                             field("isEveryTime", &S::isEveryTime)};
     return f;
 }
 
@@ -210,24 +217,31 @@ const std::vector<FieldSpec<PrintPreviewSetup>>& Table<PrintPreviewSetup>::field
 
 const std::vector<FieldSpec<Mail>>& Table<Mail>::fields() {
     using S = Mail;
-    static const std::vector<FieldSpec<S>> f{
-        field("name", &S::name),           field("subject", &S::subject),
-        field("greetingHead", &S::greetingHead), field("greetingTail", &S::greetingTail),
-        field("body", &S::body),           field("html", &S::html),
-        field("attachment", &S::attachment)};
+    static const std::vector<FieldSpec<S>> f{field("name", &S::name),
+                                             field("subject", &S::subject),
+                                             field("greetingHead", &S::greetingHead),
+                                             field("greetingTail", &S::greetingTail),
+                                             field("body", &S::body),
+                                             field("html", &S::html),
+                                             field("attachment", &S::attachment)};
     return f;
 }
 
 const std::vector<FieldSpec<MailSetup>>& Table<MailSetup>::fields() {
     using S = MailSetup;
-    static const std::vector<FieldSpec<S>> f{
-        field("smtpServer", &S::smtpServer), field("port", &S::port),
-        field("username", &S::username),     field("password", &S::password),
-        field("sender", &S::sender),         field("subject", &S::subject),
-        field("greetingHead", &S::greetingHead), field("greetingTail", &S::greetingTail),
-        field("body", &S::body),             field("html", &S::html),
-        field("delay", &S::delay),           field("attachment", &S::attachment),
-        field("dns", &S::dns)};
+    static const std::vector<FieldSpec<S>> f{field("smtpServer", &S::smtpServer),
+                                             field("port", &S::port),
+                                             field("username", &S::username),
+                                             field("password", &S::password),
+                                             field("sender", &S::sender),
+                                             field("subject", &S::subject),
+                                             field("greetingHead", &S::greetingHead),
+                                             field("greetingTail", &S::greetingTail),
+                                             field("body", &S::body),
+                                             field("html", &S::html),
+                                             field("delay", &S::delay),
+                                             field("attachment", &S::attachment),
+                                             field("dns", &S::dns)};
     return f;
 }
 

@@ -119,15 +119,30 @@ StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(new StringG
             [this](int col) { emit cellDoubleClicked(col, 0); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& now, const QModelIndex&) {
-                if (now.isValid())
+                if (now.isValid() && !quietCurrent_)
                     emit cellSelected(now.column(), now.row() + fixedRows_);
             });
-    connect(this, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        emit cellClicked(i.column(), i.row() + fixedRows_);
-    });
+    connect(this, &QTableView::clicked, this,
+            [this](const QModelIndex& i) { emit cellClicked(i.column(), i.row() + fixedRows_); });
 }
 
-int StringGrid::colCount() const { return model_->cols; }
+// Getting the focus moves nothing the user can see as a choice: a grid
+// without a current row shows its first data row selected, as a string grid
+// does, and no cellSelected is reported for it (a window that acts on a
+// selection must not act on a Tab into the grid).
+void StringGrid::focusInEvent(QFocusEvent* event) {
+    const bool hadCurrent = currentIndex().isValid();
+    quietCurrent_ = true;
+    QTableView::focusInEvent(event);
+    quietCurrent_ = false;
+    if (!hadCurrent && currentIndex().isValid())
+        selectionModel()->select(currentIndex(),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+int StringGrid::colCount() const {
+    return model_->cols;
+}
 
 void StringGrid::setColCount(int count) {
     QVector<int> widths;
@@ -138,9 +153,13 @@ void StringGrid::setColCount(int count) {
     setColWidths(widths);
 }
 
-int StringGrid::rowCount() const { return model_->rows.size() + fixedRows_; }
+int StringGrid::rowCount() const {
+    return model_->rows.size() + fixedRows_;
+}
 
-void StringGrid::setRowCount(int count) { model_->setDataRows(count - fixedRows_); }
+void StringGrid::setRowCount(int count) {
+    model_->setDataRows(count - fixedRows_);
+}
 
 void StringGrid::setFixedRows(int count) {
     count = std::clamp(count, 0, 1);
@@ -190,9 +209,13 @@ void StringGrid::setRowTexts(int row, const QStringList& texts) {
         setCell(c, row, texts[c]);
 }
 
-void StringGrid::clearRows() { setRowCount(fixedRows_); }
+void StringGrid::clearRows() {
+    setRowCount(fixedRows_);
+}
 
-int StringGrid::colWidth(int col) const { return horizontalHeader()->sectionSize(col); }
+int StringGrid::colWidth(int col) const {
+    return horizontalHeader()->sectionSize(col);
+}
 
 void StringGrid::setColWidth(int col, int width) {
     horizontalHeader()->resizeSection(col, std::max(1, width));
@@ -203,9 +226,13 @@ void StringGrid::setColWidths(const QVector<int>& widths) {
         setColWidth(c, widths[c]);
 }
 
-int StringGrid::defaultRowHeight() const { return verticalHeader()->defaultSectionSize(); }
+int StringGrid::defaultRowHeight() const {
+    return verticalHeader()->defaultSectionSize();
+}
 
-int StringGrid::row() const { return selectionTop(); }
+int StringGrid::row() const {
+    return selectionTop();
+}
 
 void StringGrid::setRow(int row) {
     if (row < fixedRows_ || row >= rowCount()) {
@@ -268,7 +295,9 @@ void StringGrid::drawCellText(QPainter* painter, const QRect& rect, const QStrin
     painter->drawText(rect.adjusted(2, 0, -2, 0), alignment | Qt::AlignVCenter, text);
 }
 
-void StringGrid::beginUpdate() { model_->bulk = true; }
+void StringGrid::beginUpdate() {
+    model_->bulk = true;
+}
 
 void StringGrid::endUpdate() {
     model_->bulk = false;

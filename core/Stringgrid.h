@@ -55,7 +55,8 @@ public:
 
     // Painting of data cells. The hook paints the whole cell; without one
     // the text is drawn left-aligned. drawCellText is there for hooks.
-    using DrawCellHook = std::function<void(QPainter*, int col, int row, const QRect&, bool selected)>;
+    using DrawCellHook =
+        std::function<void(QPainter*, int col, int row, const QRect&, bool selected)>;
     void setDrawCellHook(DrawCellHook hook);
     const DrawCellHook& drawCellHook() const { return drawHook_; }
     void drawCellText(QPainter* painter, const QRect& rect, const QString& text,
@@ -73,8 +74,12 @@ signals:
     // A mouse click on a data cell, also when it was already selected.
     void cellClicked(int col, int row);
 
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     StringGridModel* model_;
+    bool quietCurrent_ = false;
     int fixedRows_ = 1;
     DrawCellHook drawHook_;
 };

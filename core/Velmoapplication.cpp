@@ -6,8 +6,9 @@
 #include <QFont>
 
 velmoApplication::velmoApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // No display name: the desktop would append it to every window caption
+    // ("信息 — ..."), and each window carries its own caption.
     setApplicationName("velmo");
-    setApplicationDisplayName("補習社管理系統");
     // The Ming face the centre's forms and printouts are written in.
     QFont f("AR PL UMing TW", 10);
     f.setStyleHint(QFont::Serif);

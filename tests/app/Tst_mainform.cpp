@@ -1,0 +1,352 @@
+// The main window: start-up in an empty folder, the centre name, the
+// refusals of a second copy and of a file that cannot be opened, the exit
+// question, the function keys and the layout.
+#include "Testsupport.h"
+
+#include "Centrename.h"
+#include "Platformseams.h"
+#include "Tmainform.h"
+#include "Velmodatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// The program started in a new empty folder: the database closed and
+// forgotten, the folder current. The main window opens the database itself.
+class EmptyFolder {
+public:
+    EmptyFolder() : previous_(QDir::currentPath()) {
+        forgetDatabase();
+        QDir::setCurrent(dir_.path());
+    }
+    ~EmptyFolder() {
+        forgetDatabase();
+        QDir::setCurrent(previous_);
+    }
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.path() + "/" + name; }
+
+private:
+    static void forgetDatabase() {
+        Database().close();
+        Database().databaseFolder.clear();
+    }
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+// Answers the centre-name question by typing the name and pressing Enter.
+ModalScript::Step typeCentreName(const QString& name) {
+    return [name](QDialog* d) {
+        return ModalScript::drive(d, [name](QDialog* d) {
+            auto* box = d->findChild<QLineEdit*>("centreName");
+            QVERIFY(box);
+            box->setFocus();
+            box->selectAll();
+            // Chinese is typed through the input method: it commits the text.
+            QInputMethodEvent typing;
+            typing.setCommitString(name);
+            QApplication::sendEvent(box, &typing);
+            PressKey(d, Qt::Key_Return);
+        });
+    };
+}
+
+void activate(QWidget* w) {
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+}
+
+bool allActionsEnabled(const TMainForm& w, bool enabled) {
+    for (QAction* a : w.ActionList1)
+        if (a->isEnabled() != enabled)
+            return false;
+    return !w.ActionList1.isEmpty();
+}
+
+qint64 tableCount() {
+    return Database()
+        .scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('Student', "
+                "'Teacher', 'Course', 'ClassTake', 'Attendance', 'BackupRecord', "
+                "'PrintPreviewSetup', 'Mail', 'MailSetup')")
+        .toLongLong();
+}
+
+} // namespace
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void startsInEmptyFolderAndEndsOnF12();
+    void centreNameIsAskedUntilStored();
+    void secondCopyIsRefusedWithoutTheExitQuestion();
+    void unreadableDatabaseIsRefused();
+    void functionKeysF1AndF11();
+    void longCentreNamesGetTheSmallerFont_data();
+    void longCentreNamesGetTheSmallerFont();
+    void doubleClickChangesTheCentreName();
+    void layout();
+};
+
+void TestMainForm::startsInEmptyFolderAndEndsOnF12() {
+    EmptyFolder folder;
+    ModalScript s;
+    s.then(typeCentreName("明德補習社"));
+    TMainForm w;
+    w.show();
+    QCOMPARE(s.shown, QStringList({"TCentreNameForm"}));
+    QVERIFY(QFile::exists(folder.file("Tavelin.vel")));
+    QCOMPARE(tableCount(), 9);
+    QCOMPARE(w.companyName->text(), QString("明德補習社"));
+    QCOMPARE(CentreName(Database()), QString("明德補習社"));
+    QVERIFY(!w.startupFailed);
+    activate(&w);
+
+    s.no();
+    PressKey(&w, Qt::Key_F12);
+    QCOMPARE(s.messages, QStringList({"關閉系統?"}));
+    QVERIFY(w.isVisible());
+    QVERIFY(allActionsEnabled(w, true));
+    QVERIFY(Database().isOpen());
+
+    s.yes();
+    PressKey(&w, Qt::Key_F12);
+    QCOMPARE(s.messages, QStringList({"關閉系統?", "關閉系統?"}));
+    QVERIFY(!w.isVisible());
+    QVERIFY(allActionsEnabled(w, false));
+    QCOMPARE(s.pending(), 0);
+    // Everything was committed: the name is in the file.
+    Database().close();
+    QVERIFY(Database().open("Tavelin"));
+    QCOMPARE(CentreName(Database()), QString("明德補習社"));
+}
+
+void TestMainForm::centreNameIsAskedUntilStored() {
+    EmptyFolder folder;
+    {
+        ModalScript s;
+        s.keys([](QDialog* d) { PressKey(d, Qt::Key_Escape); });
+        TMainForm w;
+        w.show();
+        QCOMPARE(s.shown, QStringList({"TCentreNameForm"}));
+        QCOMPARE(w.companyName->text(), QString(""));
+        QVERIFY(!HasCentreName(Database()));
+        Database().commit();
+    }
+    {
+        ModalScript s;
+        s.then(typeCentreName("O'Neil 學堂"));
+        TMainForm w;
+        w.show();
+        QCOMPARE(w.companyName->text(), QString("O'Neil 學堂"));
+    }
+    {
+        // Once stored, the next start asks nothing.
+        ModalScript s;
+        TMainForm w;
+        w.show();
+        QVERIFY(s.shown.isEmpty());
+        QCOMPARE(w.companyName->text(), QString("O'Neil 學堂"));
+    }
+}
+
+void TestMainForm::secondCopyIsRefusedWithoutTheExitQuestion() {
+    EmptyFolder folder;
+    velmoDatabase firstCopy;
+    QVERIFY(firstCopy.open("Tavelin"));
+    ModalScript s;
+    s.ok();
+    TMainForm w;
+    w.show();
+    QTRY_VERIFY(!w.isVisible());
+    QCOMPARE(s.messages, QStringList({"資料庫不能同時開啟."}));
+    QCOMPARE(s.shown, QStringList({"TYesNoForm"}));
+    QVERIFY(w.startupFailed);
+}
+
+void TestMainForm::unreadableDatabaseIsRefused() {
+    EmptyFolder folder;
+    const QByteArray garbage = QByteArray("not a database, 並非資料庫\n").repeated(200);
+    {
+        QFile f(folder.file("Tavelin.vel"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(garbage);
+    }
+    ModalScript s;
+    s.ok();
+    TMainForm w;
+    w.show();
+    QTRY_VERIFY(!w.isVisible());
+    QCOMPARE(s.messages, QStringList({"資料庫開啟錯誤."}));
+    QVERIFY(w.startupFailed);
+    QFile f(folder.file("Tavelin.vel"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), garbage);
+}
+
+void TestMainForm::functionKeysF1AndF11() {
+    EmptyFolder folder;
+    QStringList opened;
+    SetOpenHandlerForTest([&](const QString& path) { opened << path; });
+    ModalScript s;
+    s.then(typeCentreName("明德"));
+    TMainForm w;
+    w.show();
+    activate(&w);
+
+    PressKey(&w, Qt::Key_F11);
+    QCOMPARE(s.shown, QStringList({"TCentreNameForm"}));
+    QVERIFY(opened.isEmpty());
+    QVERIFY(w.isVisible());
+
+    // Without a help folder beside the database: the installed pages.
+    PressKey(&w, Qt::Key_F1);
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened[0].endsWith("/help/index.htm"));
+    QVERIFY(QFile::exists(opened[0]));
+
+    // The centre's own help folder wins.
+    QVERIFY(QDir(folder.path()).mkdir("help"));
+    QFile page(folder.file("help/index.htm"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.close();
+    PressKey(&w, Qt::Key_F1);
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(QFileInfo(opened[1]).canonicalFilePath(),
+             QFileInfo(folder.file("help/index.htm")).canonicalFilePath());
+    QCOMPARE(s.shown.size(), 1);
+    SetOpenHandlerForTest(nullptr);
+}
+
+void TestMainForm::longCentreNamesGetTheSmallerFont_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("small");
+    QTest::newRow("15 Chinese characters, 30 bytes") << QString(15, QChar(0x5B78)) << false;
+    QTest::newRow("15 characters and a letter, 31 bytes")
+        << QString(15, QChar(0x5B78)) + "A" << true;
+    QTest::newRow("16 Chinese characters") << QString(16, QChar(0x5B78)) << true;
+    QTest::newRow("30 letters") << QString(30, 'M') << false;
+    QTest::newRow("31 letters") << QString(31, 'M') << true;
+}
+
+void TestMainForm::longCentreNamesGetTheSmallerFont() {
+    QFETCH(QString, name);
+    QFETCH(bool, small);
+    EmptyFolder folder;
+    ModalScript s;
+    s.then(typeCentreName("短名"));
+    TMainForm w;
+    w.show();
+    QCOMPARE(w.companyName->font().pixelSize(), 48);
+    SetCentreName(Database(), name);
+    Database().commit();
+    w.showCentreName();
+    QCOMPARE(w.companyName->text(), name);
+    if (small)
+        QCOMPARE(w.companyName->font().pointSize(), 20);
+    else
+        QCOMPARE(w.companyName->font().pixelSize(), 48);
+    QVERIFY(w.companyName->font().bold());
+    // And back to the large font for a short name.
+    SetCentreName(Database(), "短名");
+    Database().commit();
+    w.showCentreName();
+    QCOMPARE(w.companyName->font().pixelSize(), 48);
+}
+
+void TestMainForm::doubleClickChangesTheCentreName() {
+    EmptyFolder folder;
+    ModalScript s;
+    s.then(typeCentreName("舊名"));
+    TMainForm w;
+    w.show();
+    activate(&w);
+    s.then([](QDialog* d) {
+        auto* box = d->findChild<QLineEdit*>("centreName");
+        const QString current = box ? box->text() : QString();
+        return typeCentreName("新名補習社")(d) == QDialog::Accepted && current == "舊名"
+                   ? int(QDialog::Accepted)
+                   : int(QDialog::Rejected);
+    });
+    QTest::mouseDClick(w.companyName, Qt::LeftButton);
+    QCOMPARE(s.pending(), 0);
+    QCOMPARE(w.companyName->text(), QString("新名補習社"));
+    // Stored and committed: nothing is left in an open transaction.
+    QVERIFY(!Database().inTransaction());
+    QCOMPARE(CentreName(Database()), QString("新名補習社"));
+}
+
+void TestMainForm::layout() {
+    EmptyFolder folder;
+    ModalScript s;
+    s.then(typeCentreName("明德補習社"));
+    TMainForm w;
+    w.show();
+    QCOMPARE(w.windowTitle(), QString("補習社管理系統"));
+    QCOMPARE(w.size(), QSize(800, 600));
+    QCOMPARE(w.companyName->x(), 0);
+    QCOMPARE(w.companyName->width(), 800);
+    QVERIFY(w.companyName->alignment() & Qt::AlignHCenter);
+    QCOMPARE(w.companyName->font().pixelSize(), 48);
+    QVERIFY(w.companyName->font().bold());
+    QCOMPARE(w.companyName->palette().color(QPalette::WindowText), QColor(Qt::blue));
+
+    struct Expect {
+        const char* button;
+        const char* action;
+        const char* caption;
+        QKeySequence key;
+        int row, col, span;
+    };
+    const Expect expected[] = {
+        {"teacherButton", "teacherAction", "教師 F2", Qt::Key_F2, 0, 0, 1},
+        {"studentButton", "studentAction", "學生 F3", Qt::Key_F3, 0, 1, 1},
+        {"courseButton", "courseAction", "課堂 F4", Qt::Key_F4, 0, 2, 1},
+        {"studentEnrollButton", "studentEnrollAction", "學生登記 F5", Qt::Key_F5, 1, 0, 1},
+        {"enrolmentButton", "enrolmentAction", "課堂登記 F6", Qt::Key_F6, 1, 1, 1},
+        {"classScheduleButton", "classScheduleAction", "教師授課表 F7", Qt::Key_F7, 1, 2, 1},
+        {"attendanceButton", "attendanceAction", "上課登記 F8", Qt::Key_F8, 2, 0, 1},
+        {"reportButton", "reportAction", "報表 F9", Qt::Key_F9, 2, 1, 1},
+        {"backupButton", "backupAction", "備份/修復 F10", Qt::Key_F10, 2, 2, 1},
+        {"helpButton", "helpAction", "說明 F1", Qt::Key_F1, 3, 0, 1},
+        {"exitButton", "exitAction", "離開 F12", Qt::Key_F12, 3, 1, 2},
+    };
+    QCOMPARE(w.ActionList1.size(), 11);
+    const QPushButton* first = w.findChild<QPushButton*>("teacherButton");
+    QVERIFY(first);
+    const int columnStep = w.findChild<QPushButton*>("studentButton")->x() - first->x();
+    const int rowStep = w.findChild<QPushButton*>("studentEnrollButton")->y() - first->y();
+    QVERIFY(columnStep >= 200);
+    QVERIFY(rowStep >= 80);
+    QVERIFY(first->y() >= w.companyName->geometry().bottom());
+    for (const Expect& e : expected) {
+        const auto* b = w.findChild<QPushButton*>(e.button);
+        const auto* a = w.findChild<QAction*>(e.action);
+        QVERIFY2(b && a, e.button);
+        QCOMPARE(b->text(), QString(e.caption));
+        QCOMPARE(a->shortcut(), e.key);
+        QCOMPARE(b->x(), first->x() + e.col * columnStep);
+        QCOMPARE(b->y(), first->y() + e.row * rowStep);
+        QCOMPARE(b->height(), 80);
+        QCOMPARE(b->width(), 200 + (e.span - 1) * columnStep);
+        QCOMPARE(b->font().pixelSize(), 24);
+        QVERIFY(b->font().bold());
+        QVERIFY(w.geometry().contains(b->mapTo(&w, b->rect().bottomRight()) + w.pos()));
+    }
+    QCOMPARE(w.backupAction->text(), QString("資料庫備份 F10"));
+    // The buttons are centred as a block.
+    const auto* exit = w.findChild<QPushButton*>("exitButton");
+    QCOMPARE(first->x(), w.width() - 1 - exit->geometry().right());
+}
+
+QTEST_MAIN(TestMainForm)
+#include "Tst_mainform.moc"

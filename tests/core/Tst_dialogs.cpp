@@ -1,0 +1,481 @@
+// The message dialogs (InfoBox, ConfirmBox, WarningBox), the string grid
+// the windows rely on, and the top-level error handler.
+#include "Testsupport.h"
+
+#include "Messageboxes.h"
+#include "Modalseam.h"
+#include "Platformseams.h"
+#include "Stringgrid.h"
+#include "Twarningform.h"
+#include "Tyesnoform.h"
+#include "Velmoapplication.h"
+#include "Velmoerror.h"
+#include "Windowactions.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+
+#include <SQLiteCpp/Exception.h>
+
+namespace {
+
+// How a dialog is answered in the key tables.
+enum class Answer {
+    Enter,
+    Return,
+    Escape,
+    F4,
+    Y,
+    N,
+    AltY,
+    AltN,
+    TabEnter,
+    CloseBox,
+    ClickYes,
+    ClickNo
+};
+
+void answer(QDialog* d, Answer a) {
+    switch (a) {
+    case Answer::Enter:
+        PressKey(d, Qt::Key_Enter);
+        break;
+    case Answer::Return:
+        PressKey(d, Qt::Key_Return);
+        break;
+    case Answer::Escape:
+        PressKey(d, Qt::Key_Escape);
+        break;
+    case Answer::F4:
+        PressKey(d, Qt::Key_F4);
+        break;
+    case Answer::Y:
+        PressKey(d, Qt::Key_Y);
+        break;
+    case Answer::N:
+        PressKey(d, Qt::Key_N);
+        break;
+    case Answer::AltY:
+    case Answer::AltN:
+        // A mnemonic clicks its button as an animated click, a moment later.
+        PressKey(d, a == Answer::AltY ? Qt::Key_Y : Qt::Key_N, Qt::AltModifier);
+        QTRY_VERIFY(!d->isVisible());
+        break;
+    case Answer::TabEnter:
+        PressKey(d, Qt::Key_Tab);
+        PressKey(d, Qt::Key_Return);
+        break;
+    case Answer::CloseBox:
+        d->close();
+        break;
+    case Answer::ClickYes:
+        QTest::mouseClick(d->findChild<QPushButton*>("YesButton"), Qt::LeftButton);
+        break;
+    case Answer::ClickNo:
+        QTest::mouseClick(d->findChild<QPushButton*>("NoButton"), Qt::LeftButton);
+        break;
+    }
+}
+
+QLabel* msgOf(QDialog* d) {
+    return d->findChild<QLabel*>("msg");
+}
+QPushButton* button(QDialog* d, const char* name) {
+    return d->findChild<QPushButton*>(name);
+}
+
+// The dialog's centre lies on the centre of the screen's free area (within
+// the width of the window frame).
+bool centredOnScreen(QDialog* d) {
+    const QPoint screen = QGuiApplication::primaryScreen()->availableGeometry().center();
+    const QPoint off = d->frameGeometry().center() - screen;
+    return std::abs(off.x()) <= 4 && std::abs(off.y()) <= 4;
+}
+
+// A window whose F2 command and button fail the way a database error does.
+class FailingWindow : public QWidget {
+public:
+    FailingWindow() {
+        auto* action = MakeAction(this, "insertAction", "加入 F2", Qt::Key_F2,
+                                  [] { throw velmoError("學生編號重複."); });
+        MakeActionButton(this, "insertButton", action, 10, 10, 100, 30);
+        auto* other = MakeAction(this, "deleteAction", "刪除 F4", Qt::Key_F4,
+                                 [] { throw SQLite::Exception("FOREIGN KEY constraint failed"); });
+        MakeActionButton(this, "deleteButton", other, 120, 10, 100, 30);
+        auto* fine = MakeAction(this, "countAction", "F5", Qt::Key_F5, [this] { ++count; });
+        MakeActionButton(this, "countButton", fine, 230, 10, 100, 30);
+        resize(400, 100);
+    }
+    int count = 0;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Answer)
+
+class TestDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void infoBoxLayout();
+    void infoBoxClosesOnEveryKey_data();
+    void infoBoxClosesOnEveryKey();
+    void confirmBoxLayout();
+    void confirmBoxAnswers_data();
+    void confirmBoxAnswers();
+    void shortQuestionsMoveDown_data();
+    void shortQuestionsMoveDown();
+    void warningBoxLayout();
+    void warningBoxAnswers_data();
+    void warningBoxAnswers();
+
+    void gridHeadingAndCells();
+    void gridReportsSelectionByArrowKeys();
+    void gridDoubleClickNumbersRowsWithTheHeading();
+    void gridMultiSelectionTop();
+
+    void errorInHandlerIsShownAndProgramGoesOn();
+};
+
+void TestDialogs::infoBoxLayout() {
+    ModalScript s;
+    s.then([](QDialog* d) {
+        [&] {
+            QCOMPARE(QString(d->metaObject()->className()), QString("TYesNoForm"));
+            QCOMPARE(d->windowTitle(), QString("信息"));
+            QCOMPARE(d->size(), QSize(559, 220));
+            QCOMPARE(d->minimumSize(), d->maximumSize());
+            QCOMPARE(msgOf(d)->geometry(), QRect(32, 24, 489, 113));
+            QVERIFY(msgOf(d)->wordWrap());
+            QVERIFY(msgOf(d)->alignment() & Qt::AlignHCenter);
+            QCOMPARE(msgOf(d)->font().pixelSize(), 16);
+            QVERIFY(msgOf(d)->font().bold());
+            QVERIFY(button(d, "NoButton")->isHidden());
+            QCOMPARE(button(d, "YesButton")->text(), QString("確定"));
+            QCOMPARE(button(d, "YesButton")->geometry(), QRect(220, 155, 120, 33));
+            d->show();
+            QVERIFY(centredOnScreen(d));
+            d->hide();
+        }();
+        return int(QDialog::Accepted);
+    });
+    InfoBox("學生已刪除.");
+    QCOMPARE(s.messages, QStringList({"學生已刪除."}));
+    QCOMPARE(s.pending(), 0);
+}
+
+void TestDialogs::infoBoxClosesOnEveryKey_data() {
+    QTest::addColumn<Answer>("how");
+    QTest::newRow("Enter") << Answer::Enter;
+    QTest::newRow("Return") << Answer::Return;
+    QTest::newRow("Esc") << Answer::Escape;
+    QTest::newRow("F4") << Answer::F4;
+    QTest::newRow("Y") << Answer::Y;
+    QTest::newRow("N") << Answer::N;
+    QTest::newRow("close box") << Answer::CloseBox;
+}
+
+void TestDialogs::infoBoxClosesOnEveryKey() {
+    QFETCH(Answer, how);
+    bool closed = false;
+    ModalScript s;
+    s.then([&](QDialog* d) {
+        const int result = ModalScript::drive(d, [how](QDialog* d) { answer(d, how); });
+        closed = result != -1;
+        return result;
+    });
+    InfoBox("已儲存.");
+    QVERIFY(closed);
+}
+
+void TestDialogs::confirmBoxLayout() {
+    ModalScript s;
+    s.then([](QDialog* d) {
+        [&] {
+            QCOMPARE(d->windowTitle(), QString("信息"));
+            QCOMPARE(d->size(), QSize(559, 220));
+            QPushButton* yes = button(d, "YesButton");
+            QPushButton* no = button(d, "NoButton");
+            QCOMPARE(yes->text(), QString("是 F4 (&Y)"));
+            QCOMPARE(no->text(), QString("否 Esc (&N)"));
+            QCOMPARE(yes->geometry(), QRect(157, 155, 120, 33));
+            QCOMPARE(no->geometry(), QRect(293, 155, 120, 33));
+            d->show();
+            QApplication::setActiveWindow(d);
+            QTest::qWait(1);
+            QCOMPARE(QApplication::focusWidget(), no);
+            QVERIFY(centredOnScreen(d));
+            // No first, then Yes, in the tab order.
+            PressKey(d, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), yes);
+            d->hide();
+        }();
+        return 7;
+    });
+    QVERIFY(!ConfirmBox("刪除此學生?"));
+    QCOMPARE(s.messages, QStringList({"刪除此學生?"}));
+}
+
+void TestDialogs::confirmBoxAnswers_data() {
+    QTest::addColumn<Answer>("how");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Enter answers No") << Answer::Enter << false;
+    QTest::newRow("Return answers No") << Answer::Return << false;
+    QTest::newRow("Esc") << Answer::Escape << false;
+    QTest::newRow("N") << Answer::N << false;
+    QTest::newRow("Alt+N") << Answer::AltN << false;
+    QTest::newRow("close box") << Answer::CloseBox << false;
+    QTest::newRow("click No") << Answer::ClickNo << false;
+    QTest::newRow("F4") << Answer::F4 << true;
+    QTest::newRow("Y") << Answer::Y << true;
+    QTest::newRow("Alt+Y") << Answer::AltY << true;
+    QTest::newRow("Tab to Yes, Enter") << Answer::TabEnter << true;
+    QTest::newRow("click Yes") << Answer::ClickYes << true;
+}
+
+void TestDialogs::confirmBoxAnswers() {
+    QFETCH(Answer, how);
+    QFETCH(bool, yes);
+    ModalScript s;
+    s.keys([how](QDialog* d) { answer(d, how); });
+    QCOMPARE(ConfirmBox("關閉系統?"), yes);
+    QCOMPARE(s.pending(), 0);
+}
+
+// Shorter than 50 code page 950 bytes: the question moves down to top 40.
+void TestDialogs::shortQuestionsMoveDown_data() {
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("top");
+    QTest::newRow("24 Chinese characters, 48 bytes")
+        << QString(23, QChar(0x522A)) + "?" << 40; // 23 x 刪 + "?" = 47 bytes
+    QTest::newRow("24 Chinese characters") << QString(24, QChar(0x522A)) << 40;
+    QTest::newRow("25 Chinese characters, 50 bytes") << QString(25, QChar(0x522A)) << 24;
+    QTest::newRow("49 letters") << QString(49, 'a') << 40;
+    QTest::newRow("50 letters") << QString(50, 'a') << 24;
+    QTest::newRow("24 characters and 1 letter, 49 bytes") << QString(24, QChar(0x522A)) + "?" << 40;
+    QTest::newRow("24 characters and 2 letters, 50 bytes")
+        << QString(24, QChar(0x522A)) + "??" << 24;
+}
+
+void TestDialogs::shortQuestionsMoveDown() {
+    QFETCH(QString, question);
+    QFETCH(int, top);
+    int seen = -1;
+    ModalScript s;
+    s.then([&](QDialog* d) {
+        seen = msgOf(d)->y();
+        return 7;
+    });
+    ConfirmBox(question);
+    QCOMPARE(seen, top);
+    // An InfoBox keeps its text at the top whatever its length.
+    s.then([&](QDialog* d) {
+        seen = msgOf(d)->y();
+        return 1;
+    });
+    InfoBox(question);
+    QCOMPARE(seen, 24);
+}
+
+void TestDialogs::warningBoxLayout() {
+    int beeps = 0;
+    SetBeepHandlerForTest([&] { ++beeps; });
+    ModalScript s;
+    s.then([&](QDialog* d) {
+        [&] {
+            QCOMPARE(QString(d->metaObject()->className()), QString("TWarningForm"));
+            QCOMPARE(d->windowTitle(), QString("警告信息"));
+            QCOMPARE(d->size(), QSize(653, 485));
+            QCOMPARE(d->palette().color(QPalette::Window), QColor(Qt::red));
+            QVERIFY(d->autoFillBackground());
+            QLabel* msg = msgOf(d);
+            QCOMPARE(msg->geometry(), QRect(16, 24, 609, 305));
+            QCOMPARE(msg->palette().color(QPalette::Window), QColor(Qt::yellow));
+            QVERIFY(msg->autoFillBackground());
+            QCOMPARE(msg->font().pixelSize(), 24);
+            QVERIFY(msg->font().bold());
+            QVERIFY(msg->wordWrap());
+            QPushButton* yes = button(d, "YesButton");
+            QPushButton* no = button(d, "NoButton");
+            QVERIFY(!yes->isHidden());
+            QCOMPARE(yes->geometry(), QRect(197, 355, 200, 50));
+            QCOMPARE(no->geometry(), QRect(421, 355, 200, 50));
+            QCOMPARE(yes->text(), QString("是, 確定 F4"));
+            QCOMPARE(no->text(), QString("不是, 取消 Esc"));
+            QCOMPARE(beeps, 0);
+            d->show();
+            QApplication::setActiveWindow(d);
+            QTest::qWait(1);
+            QCOMPARE(beeps, 1);
+            QCOMPARE(QApplication::focusWidget(), yes);
+            QVERIFY(centredOnScreen(d));
+            PressKey(d, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), no);
+            d->hide();
+        }();
+        return 7;
+    });
+    QVERIFY(!WarningBox("刪除所有上課記錄?"));
+    QCOMPARE(s.messages, QStringList({"刪除所有上課記錄?"}));
+    SetBeepHandlerForTest(nullptr);
+}
+
+void TestDialogs::warningBoxAnswers_data() {
+    QTest::addColumn<Answer>("how");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Enter confirms") << Answer::Enter << true;
+    QTest::newRow("Return confirms") << Answer::Return << true;
+    QTest::newRow("F4") << Answer::F4 << true;
+    QTest::newRow("click Yes") << Answer::ClickYes << true;
+    QTest::newRow("Esc") << Answer::Escape << false;
+    QTest::newRow("close box") << Answer::CloseBox << false;
+    QTest::newRow("click No") << Answer::ClickNo << false;
+    QTest::newRow("Tab to No, Enter") << Answer::TabEnter << false;
+}
+
+void TestDialogs::warningBoxAnswers() {
+    QFETCH(Answer, how);
+    QFETCH(bool, yes);
+    int beeps = 0;
+    SetBeepHandlerForTest([&] { ++beeps; });
+    ModalScript s;
+    s.keys([how](QDialog* d) { answer(d, how); });
+    const bool result = WarningBox("還原會覆蓋現有資料庫, 確定?");
+    SetBeepHandlerForTest(nullptr);
+    QCOMPARE(result, yes);
+    QCOMPARE(beeps, 1);
+}
+
+void TestDialogs::gridHeadingAndCells() {
+    StringGrid grid;
+    grid.setColCount(3);
+    grid.setRowCount(4);
+    grid.setColWidths({1, 120, 80});
+    grid.setCell(0, 0, "ID");
+    grid.setCell(1, 0, "名稱");
+    grid.setCell(1, 2, "陳大文");
+    QCOMPARE(grid.rowCount(), 4);
+    QCOMPARE(grid.model()->rowCount(), 3);
+    QCOMPARE(grid.cell(1, 0), QString("名稱"));
+    QCOMPARE(grid.model()->headerData(1, Qt::Horizontal).toString(), QString("名稱"));
+    QCOMPARE(grid.cell(1, 2), QString("陳大文"));
+    QCOMPARE(grid.model()->index(1, 1).data().toString(), QString("陳大文"));
+    QCOMPARE(grid.cell(2, 3), QString(""));
+    QCOMPARE(grid.cell(5, 9), QString());
+    // The identifier column is one pixel wide.
+    QCOMPARE(grid.colWidth(0), 1);
+    QCOMPARE(grid.horizontalHeader()->sectionSize(0), 1);
+    QCOMPARE(grid.colWidth(1), 120);
+    QVERIFY(!grid.horizontalHeader()->isHidden());
+    // Writing past the end grows the grid; clearing keeps the heading.
+    grid.setCell(2, 6, "x");
+    QCOMPARE(grid.rowCount(), 7);
+    grid.clearRows();
+    QCOMPARE(grid.rowCount(), 1);
+    QCOMPARE(grid.cell(1, 0), QString("名稱"));
+    // Without a fixed row, row 0 is data.
+    grid.setFixedRows(0);
+    grid.setRowCount(2);
+    grid.setCell(0, 0, "first");
+    QCOMPARE(grid.model()->index(0, 0).data().toString(), QString("first"));
+    QVERIFY(grid.horizontalHeader()->isHidden());
+}
+
+void TestDialogs::gridReportsSelectionByArrowKeys() {
+    StringGrid grid;
+    grid.setColCount(2);
+    grid.setRowCount(4);
+    grid.resize(300, 200);
+    QSignalSpy selected(&grid, &StringGrid::cellSelected);
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    grid.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&grid));
+    // The focus shows the first data row, without reporting a choice.
+    QCOMPARE(grid.row(), 1);
+    QCOMPARE(selected.count(), 0);
+    grid.setRow(3);
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(selected.last().at(1).toInt(), 3);
+    grid.setRow(1);
+    QCOMPARE(grid.row(), 1);
+    QCOMPARE(selected.last().at(1).toInt(), 1);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QCOMPARE(grid.row(), 2);
+    QCOMPARE(selected.last().at(1).toInt(), 2);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QTest::keyClick(&grid, Qt::Key_Down); // already on the last row
+    QCOMPARE(grid.row(), 3);
+    QTest::keyClick(&grid, Qt::Key_Up);
+    QCOMPARE(selected.last().at(1).toInt(), 2);
+    QCOMPARE(grid.selectionTop(), 2);
+}
+
+void TestDialogs::gridDoubleClickNumbersRowsWithTheHeading() {
+    StringGrid grid;
+    grid.setColCount(2);
+    grid.setRowCount(4);
+    grid.setCell(0, 2, "42");
+    grid.resize(300, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QSignalSpy doubled(&grid, &StringGrid::cellDoubleClicked);
+    QSignalSpy clicked(&grid, &StringGrid::cellClicked);
+    const QRect second = grid.visualRect(grid.model()->index(1, 1));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(doubled.count(), 1);
+    QCOMPARE(doubled.last().at(0).toInt(), 1);
+    QCOMPARE(doubled.last().at(1).toInt(), 2);
+    QVERIFY(clicked.count() >= 1);
+    QCOMPARE(clicked.first().at(1).toInt(), 2);
+    QCOMPARE(grid.row(), 2);
+    QCOMPARE(grid.cell(0, grid.row()), QString("42"));
+}
+
+void TestDialogs::gridMultiSelectionTop() {
+    StringGrid grid;
+    grid.setColCount(2);
+    grid.setRowCount(6);
+    grid.setMultiSelect(true);
+    grid.selectionModel()->select(grid.model()->index(3, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid.selectionModel()->select(grid.model()->index(1, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(grid.selectionTop(), 2);
+    QCOMPARE(grid.selectionBottom(), 4);
+    QCOMPARE(grid.row(), 2);
+    grid.setRow(0); // the heading cannot be selected
+    QCOMPARE(grid.row(), -1);
+}
+
+void TestDialogs::errorInHandlerIsShownAndProgramGoesOn() {
+    FailingWindow w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    ModalScript s;
+    s.ok().ok().ok();
+    QTest::keyClick(&w, Qt::Key_F2);
+    QTest::mouseClick(w.findChild<QPushButton*>("deleteButton"), Qt::LeftButton);
+    QTest::mouseClick(w.findChild<QPushButton*>("insertButton"), Qt::LeftButton);
+    QCOMPARE(s.messages,
+             QStringList({"學生編號重複.", "FOREIGN KEY constraint failed", "學生編號重複."}));
+    QCOMPARE(s.shown, QStringList({"TYesNoForm", "TYesNoForm", "TYesNoForm"}));
+    // The program goes on: the window still answers its keys.
+    QTest::keyClick(&w, Qt::Key_F5);
+    QTest::mouseClick(w.findChild<QPushButton*>("countButton"), Qt::LeftButton);
+    QCOMPARE(w.count, 2);
+    QVERIFY(w.isVisible());
+}
+
+int main(int argc, char** argv) {
+    // The program's own application object, with its top-level handler.
+    velmoApplication app(argc, argv);
+    TestDialogs test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "Tst_dialogs.moc"
