@@ -161,7 +161,11 @@ void TestDialogs::infoBoxLayout() {
         }();
         return int(QDialog::Accepted);
     });
-    InfoBox("學生已刪除.");
+    // Centred on the screen, not over its owner.
+    QWidget owner;
+    owner.setGeometry(10, 10, 200, 100);
+    owner.show();
+    InfoBox("學生已刪除.", &owner);
     QCOMPARE(s.messages, QStringList({"學生已刪除."}));
     QCOMPARE(s.pending(), 0);
 }
