@@ -50,8 +50,9 @@ public:
     // every volume into place.
     bool finish(const QByteArray& comment);
     int count() const { return static_cast<int>(volumes_.size()); }
-    // Refuses every further byte: the archive is given up.
+    // Drops every further byte: the archive is given up.
     void abandon() { failed_ = true; }
+    bool failed() const { return failed_; }
     QString error;
 
 private:
@@ -212,10 +213,11 @@ void VolumeSink::discard() {
     volumes_.clear();
 }
 
+// A failed write is kept in the sink, which drops the bytes from then on:
+// libarchive goes on undisturbed and can still be closed cleanly.
 la_ssize_t writeCallback(struct archive*, void* data, const void* buffer, size_t length) {
-    auto* sink = static_cast<VolumeSink*>(data);
-    if (!sink->write(static_cast<const char*>(buffer), static_cast<qint64>(length)))
-        return -1;
+    static_cast<VolumeSink*>(data)->write(static_cast<const char*>(buffer),
+                                          static_cast<qint64>(length));
     return static_cast<la_ssize_t>(length);
 }
 
@@ -229,7 +231,7 @@ QString archiveError(struct archive* a) {
 
 // Writes one member: its header, then its bytes read in blocks.
 bool writeMember(struct archive* a, const ArchiveMember& member, const ArchiveWriter& writer,
-                 QString& error) {
+                 const VolumeSink& sink, QString& error) {
     QFile in(member.source);
     if (!in.open(QIODevice::ReadOnly)) {
         error = "cannot read " + member.source + ": " + in.errorString();
@@ -267,6 +269,10 @@ bool writeMember(struct archive* a, const ArchiveMember& member, const ArchiveWr
             error = archiveError(a);
             return false;
         }
+        if (sink.failed()) {
+            error = sink.error;
+            return false;
+        }
         done += n;
     }
     if (done != total) {
@@ -295,6 +301,10 @@ bool ArchiveWriter::backup(const QList<ArchiveMember>& members, const QString& a
     auto failed = [&](const QString& text) {
         error_ = !sink.error.isEmpty() ? sink.error : text;
         sink.abandon();
+        // Ends the entry and the archive into the abandoned sink, so that
+        // libarchive releases its compressor.
+        archive_write_finish_entry(a.get());
+        archive_write_close(a.get());
         return false;
     };
     if (archive_write_set_format_zip(a.get()) != ARCHIVE_OK ||
@@ -306,10 +316,10 @@ bool ArchiveWriter::backup(const QList<ArchiveMember>& members, const QString& a
         return failed(archiveError(a.get()));
     for (const ArchiveMember& member : members) {
         QString error;
-        if (!writeMember(a.get(), member, *this, error))
+        if (!writeMember(a.get(), member, *this, sink, error))
             return failed(error);
     }
-    if (archive_write_close(a.get()) != ARCHIVE_OK)
+    if (archive_write_close(a.get()) != ARCHIVE_OK || sink.failed())
         return failed(archiveError(a.get()));
     if (!sink.finish(comment().toUtf8()))
         return failed(sink.error);
