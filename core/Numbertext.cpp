@@ -69,6 +69,9 @@ bool NearlyEqual(double a, double b) { return b - 0.0000001 < a && a < b + 0.000
 bool ParseWholeNumber(const QString& text, qint32& out) {
     bool ok = false;
     const qint32 v = text.trimmed().toInt(&ok, 10);
+    // "-0" is no number a user means; it is refused like other non-numbers.
+    if (ok && v == 0 && text.trimmed().startsWith('-'))
+        return false;
     if (ok)
         out = v;
     return ok;
@@ -80,7 +83,8 @@ bool ParseFiniteNumber(const QString& text, double& out, bool asFloat) {
     double v = t.toDouble(&ok); // C locale: "." as the decimal point
     if (!ok)
         v = QLocale().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
+    // A minus zero ("-0", "-0.0") is refused with the non-numbers.
+    if (!ok || !std::isfinite(v) || (v == 0 && std::signbit(v)))
         return false;
     if (asFloat && std::fabs(v) > FLT_MAX)
         return false;

@@ -15,9 +15,10 @@ double NumberOfText(const QString& text);
 bool NearlyEqual(double a, double b);
 
 // Reads a whole number typed in a box (blanks around it allowed). Returns
-// false when the text is not a whole number that fits 32 bits.
+// false when the text is not a whole number that fits 32 bits, or is "-0".
 bool ParseWholeNumber(const QString& text, qint32& out);
 // Reads a finite number typed in a box (blanks around it allowed, "." as
 // the decimal point or the locale's). Returns false for anything else,
-// including "NaN" and values beyond the float range when asFloat is set.
+// including "NaN", a minus zero and values beyond the float range when
+// asFloat is set.
 bool ParseFiniteNumber(const QString& text, double& out, bool asFloat = true);
