@@ -246,14 +246,15 @@ void TPersonListForm::selectAfterFill(qint64 keepOid, int previousRow) {
     grid->setRow(std::clamp(previousRow, 1, grid->rowCount() - 1));
 }
 
-int TPersonListForm::proposedNumber() {
+QString TPersonListForm::proposedNumber() {
     const QVariant last = Database().scalar(std::string("SELECT id FROM ") + layout_.table +
                                             " ORDER BY id DESC LIMIT 1");
     if (!last.isValid() || last.isNull())
-        return 1;
-    // The largest 32-bit number has no successor; the user types one.
+        return "1";
+    // The largest 32-bit number has no successor: the box stays empty and
+    // the user types a number.
     const qint64 next = last.toLongLong() + 1;
-    return next > std::numeric_limits<qint32>::max() ? 0 : static_cast<int>(next);
+    return next > std::numeric_limits<qint32>::max() ? QString() : QString::number(next);
 }
 
 bool TPersonListForm::numberTaken(qint32 number) {

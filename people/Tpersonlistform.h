@@ -81,7 +81,8 @@ private:
     bool gridKeyPress(QKeyEvent* event);
     std::string selectionSql(bool& impossible, QVariantList& params) const;
     void selectAfterFill(qint64 keepOid, int previousRow);
-    int proposedNumber();
+    // The highest number plus one as text (empty when there is none).
+    QString proposedNumber();
     bool numberTaken(qint32 number);
 
     Layout layout_;
@@ -94,7 +95,7 @@ template <typename R, typename Form> void TPersonListForm::insertPerson() {
         return;
     velmoDatabase& db = Database();
     Form form(this);
-    form.id->setText(QString::number(proposedNumber()));
+    form.id->setText(proposedNumber());
     while (ShowModal(&form) == QDialog::Accepted) {
         R record;
         if (!form.fillRecord(record))

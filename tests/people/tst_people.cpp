@@ -262,6 +262,15 @@ void TestPeople::addWithProposedNumber() {
     QCOMPARE(Column(w.grid, 1), QStringList({"5", "9", "10"}));
     QCOMPARE(w.grid->cell(1, w.grid->selectionTop()), QString("10"));
     QVERIFY(!Database().inTransaction());
+
+    // The largest number has no successor: nothing is proposed.
+    AddStudent(std::numeric_limits<qint32>::max(), "最大");
+    s.keys([&](QDialog* d) {
+        proposed = Text(d, "id");
+        PressKey(d, Qt::Key_Escape);
+    });
+    Command(&w, Qt::Key_F2);
+    QCOMPARE(proposed, QString());
 }
 
 void TestPeople::duplicateNumberKeepsTypedForm_data() {
