@@ -72,7 +72,9 @@ void BindParams(SQLite::Statement& s, const QVariantList& params) {
     }
 }
 
-velmoDatabase::~velmoDatabase() { close(); }
+velmoDatabase::~velmoDatabase() {
+    close();
+}
 
 bool velmoDatabase::open(const QString& name, const QString& fileName) {
     lastError_.clear();
@@ -97,8 +99,8 @@ bool velmoDatabase::open(const QString& name, const QString& fileName) {
         db_ = std::make_unique<SQLite::Database>(filePath_.toStdString(),
                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db_->setBusyTimeout(24 * 3600 * 1000);
-        sqlite3_create_collation_v2(db_->getHandle(), "CP950", SQLITE_UTF8, nullptr,
-                                    collateCp950, nullptr);
+        sqlite3_create_collation_v2(db_->getHandle(), "CP950", SQLITE_UTF8, nullptr, collateCp950,
+                                    nullptr);
         // Reading the schema first fails on a file that is not a database,
         // before anything is written to it.
         db_->execAndGet("SELECT count(*) FROM sqlite_master");
@@ -107,6 +109,10 @@ bool velmoDatabase::open(const QString& name, const QString& fileName) {
         // page once, without the slower index comparisons.
         if (db_->execAndGet("PRAGMA quick_check(1)").getString() != "ok")
             throw SQLite::Exception("the database file is damaged");
+        // A file written by a later version of the program may hold columns
+        // this one does not describe; upgrading it here would drop them.
+        if (db_->execAndGet("PRAGMA user_version").getInt() > Schema::Version)
+            throw SQLite::Exception("the database file is from a later version of the program");
         db_->exec("PRAGMA synchronous = FULL");
         if (!otherCopy_)
             Schema::apply(*db_);

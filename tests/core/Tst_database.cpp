@@ -78,6 +78,7 @@ private slots:
     void namesSortByCodePage950();
     void upgradeDropsColumnsNoLongerDescribed();
     void fileThatIsNotADatabaseIsLeftUnchanged();
+    void fileOfALaterVersionIsRefused();
     void datesAfter2038RoundTrip();
     void secondCopyIsCounted();
     void folderCheck_data();
@@ -448,6 +449,26 @@ void TestDatabase::fileThatIsNotADatabaseIsLeftUnchanged() {
     velmoDatabase other;
     QVERIFY(other.open("Tavelin", "Other.vel"));
     QCOMPARE(other.attachedProcesses(), 1);
+}
+
+// A file of a later version is refused rather than "upgraded" backwards,
+// which would drop the columns that version added.
+void TestDatabase::fileOfALaterVersionIsRefused() {
+    FreshDatabase fresh;
+    velmoDatabase& db = Database();
+    db.insert(student(1, "甲"));
+    db.commit();
+    db.close();
+    const QString file = fresh.folder() + "/Tavelin.vel";
+    {
+        SQLite::Database later(file.toStdString(), SQLite::OPEN_READWRITE);
+        later.exec("ALTER TABLE Student ADD COLUMN birthday INTEGER NOT NULL DEFAULT 0");
+        later.exec("PRAGMA user_version = " + std::to_string(Schema::Version + 1));
+    }
+    const QByteArray before = fileBytes(file);
+    QVERIFY(!db.open("Tavelin"));
+    QVERIFY(!db.isOpen());
+    QCOMPARE(fileBytes(file), before);
 }
 
 void TestDatabase::datesAfter2038RoundTrip() {
