@@ -6,7 +6,9 @@
 // is not a number with their message, and nothing is stored.
 #include "Filedialogs.h"
 #include "Modalseam.h"
+#include "Platformseams.h"
 #include "Stringgrid.h"
+#include "Tattendanceform.h"
 #include "Tcourseform.h"
 #include "Tcourselistform.h"
 #include "Testsupport.h"
@@ -213,6 +215,8 @@ private slots:
     void textBoxesKeepHostileText();
     void numberBoxesRefuseNonNumbers_data();
     void numberBoxesRefuseNonNumbers();
+    void lessonNumberBoxesRefuseNonNumbers_data();
+    void lessonNumberBoxesRefuseNonNumbers();
 };
 
 void TestHostileInput::textBoxesKeepHostileText_data() {
@@ -386,6 +390,70 @@ void TestHostileInput::numberBoxesRefuseNonNumbers() {
              box.startsWith("teacher") ? 1 : 0);
     Database().commit();
     list->hide();
+}
+
+void TestHostileInput::lessonNumberBoxesRefuseNonNumbers_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    // The hours box holds five characters.
+    for (const char* text : {"abc", "", "   ", "1e309", "-0", "NaN", "inf", "12a", "１２"})
+        QTest::newRow(qPrintable(QString("hours, ") + text)) << "hours" << QString(text);
+    for (const char* text : {"abc", "", "   ", "99999999999999999999999999999999999999999", "1e309",
+                             "-0", "NaN", "-inf", "1e39", "１２"})
+        QTest::newRow(qPrintable(QString("fee, ") + text)) << "hourlyRate" << QString(text);
+}
+
+void TestHostileInput::lessonNumberBoxesRefuseNonNumbers() {
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    FreshDatabase fresh;
+    Teacher t;
+    t.id = 7;
+    t.chineseName = "陳老師";
+    Course c;
+    c.code = "M1";
+    c.title = "數學";
+    c.hours = 1.5f;
+    c.hourlyRate = 120;
+    c.teacher = Database().insert(t);
+    c.completeDate = NowStamp() + 365 * 86400;
+    const Reference<Course> course = Database().insert(c);
+    Database().commit();
+
+    TAttendanceForm w(nullptr);
+    w.show();
+    ModalScript s;
+    // The course chooser: the course's row, double-clicked.
+    s.then([course](QDialog* d) {
+        return ModalScript::drive(d, [course](QDialog* d) {
+            auto* g = d->findChild<StringGrid*>("grid");
+            for (int r = g->fixedRows(); r < g->rowCount(); ++r)
+                if (g->cell(0, r) == QString::number(course.oid)) {
+                    g->setRow(r);
+                    emit g->cellDoubleClicked(1, r);
+                    return;
+                }
+            QFAIL("the course is not in the chooser");
+        });
+    });
+    w.selectClassButtonClick();
+    velmoCursor<ClassTake> lessons;
+    QCOMPARE(lessons.select(), 1);
+    Database().commit();
+
+    s.ok();
+    QLineEdit* edit = box == "hours" ? w.hours : w.hourlyRate;
+    edit->setText(text);
+    w.updateButtonClick();
+    const QString label = box == "hours" ? "小時:" : "費用/小時:";
+    QCOMPARE(s.messages, QStringList{label + " '" + edit->text() + "' 不是有效的數字."});
+    QCOMPARE(s.pending(), 0);
+    // The lesson keeps the course's values.
+    QCOMPARE(lessons.select(), 1);
+    QCOMPARE(lessons->hours, 1.5f);
+    QCOMPARE(lessons->hourlyRate, 120.0f);
+    Database().commit();
+    w.hide();
 }
 
 QTEST_MAIN(TestHostileInput)
