@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <limits>
+
 namespace {
 
 constexpr int BoxHeight = 24;
@@ -62,6 +64,9 @@ QLineEdit* TPersonForm::addLine(const char* name, const QString& label, int left
     auto* box = new QLineEdit(this);
     box->setObjectName(name);
     box->setGeometry(left, top, width, BoxHeight);
+    // Whatever is typed is stored whole; a line edit would cut it at
+    // 32767 characters without a word.
+    box->setMaxLength(std::numeric_limits<int>::max());
     box->installEventFilter(this);
     caption->setBuddy(box);
     return box;

@@ -243,6 +243,8 @@ void TestPeople::addWithProposedNumber() {
         proposed = Text(d, "id");
         TypeText(Child<QLineEdit>(d, "chineseName"), "陳大文 ");
         Retype(d, "parentTel", "98765432");
+        // A one-line box keeps a text far beyond 32767 characters whole.
+        Child<QLineEdit>(d, "email")->setText(QString(40000, 'x'));
         auto* address = Child<QPlainTextEdit>(d, "address");
         address->setFocus();
         TypeText(address, "九龍");
@@ -257,6 +259,7 @@ void TestPeople::addWithProposedNumber() {
     QCOMPARE(c.select("WHERE id = 10"), 1);
     QCOMPARE(c->chineseName, QString("陳大文 "));
     QCOMPARE(c->parentTel, QString("98765432"));
+    QCOMPARE(c->email, QString(40000, 'x'));
     QCOMPARE(c->address, QString("九龍\n旺角"));
     Database().commit();
     QCOMPARE(Column(w.grid, 1), QStringList({"5", "9", "10"}));
