@@ -281,7 +281,14 @@ std::vector<std::string> indexes() {
         "CREATE INDEX IF NOT EXISTS ClassTake_course ON ClassTake(course, transDate)",
         "CREATE INDEX IF NOT EXISTS ClassTake_teacher ON ClassTake(teacher)",
         "CREATE INDEX IF NOT EXISTS Attendance_classTake ON Attendance(classTake)",
-        "CREATE INDEX IF NOT EXISTS Attendance_student ON Attendance(student)",
+        // A student's attendances with their lessons and status, read from
+        // the index alone: the student report walks it in student order
+        // (no sort for its grouping), the student detail and the deletion
+        // check find a student's records in it. It replaces the plain index
+        // on student of earlier files.
+        "DROP INDEX IF EXISTS Attendance_student",
+        "CREATE INDEX IF NOT EXISTS Attendance_student_lessons ON "
+        "Attendance(student, classTake, status)",
         "CREATE INDEX IF NOT EXISTS Course_students_student ON Course_students(student)",
     };
 }
