@@ -75,7 +75,10 @@ QString ModalScript::messageOf(QDialog* dialog) {
 
 int ModalScript::drive(QDialog* dialog, const std::function<void(QDialog*)>& typing) {
     bool finished = false;
-    QObject::connect(dialog, &QDialog::finished, dialog, [&finished] { finished = true; });
+    // Disconnected on return: a dialog shown again later (a form after a
+    // refusal) must not write to this call's finished flag any more.
+    const QMetaObject::Connection watch =
+        QObject::connect(dialog, &QDialog::finished, dialog, [&finished] { finished = true; });
     dialog->setResult(-1);
     dialog->show();
     QApplication::setActiveWindow(dialog);
@@ -83,6 +86,7 @@ int ModalScript::drive(QDialog* dialog, const std::function<void(QDialog*)>& typ
     typing(dialog);
     if (!finished && dialog->isVisible())
         qWarning("dialog %s did not close", dialog->metaObject()->className());
+    QObject::disconnect(watch);
     dialog->hide();
     return dialog->result();
 }
