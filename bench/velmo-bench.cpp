@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
     // second-copy lock, so that a running velmo is never touched.
     QTemporaryDir work(QDir::tempPath() + "/velmo-bench-XXXXXX");
     if (!work.isValid() || !QDir().mkpath(work.filePath("run")) ||
-        !QFile::setPermissions(work.filePath("run"), QFile::ReadOwner | QFile::WriteOwner |
-                                                         QFile::ExeOwner)) {
+        !QFile::setPermissions(work.filePath("run"),
+                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         std::fprintf(stderr, "velmo-bench: cannot make a temporary folder\n");
         return 2;
     }
