@@ -17,6 +17,7 @@
 #include "Tteacherlistform.h"
 #include "Velmodatabase.h"
 #include "Windowactions.h"
+#include "Windowplacement.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -25,8 +26,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-
-void CentreOnScreen(QWidget* window);
 
 namespace {
 
@@ -58,7 +57,8 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     companyName->setToolTip("按兩下更改補習社名稱");
     companyName->installEventFilter(this);
 
-    auto add = [this](const char* name, const char* caption, QKeySequence key, void (TMainForm::*handler)()) {
+    auto add = [this](const char* name, const char* caption, QKeySequence key,
+                      void (TMainForm::*handler)()) {
         QAction* a = MakeAction(this, name, caption, key, [this, handler] { (this->*handler)(); });
         ActionList1 << a;
         return a;
@@ -69,15 +69,15 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     courseAction = add("courseAction", "課堂 F4", Qt::Key_F4, &TMainForm::courseActionExecute);
     studentEnrollAction = add("studentEnrollAction", "學生登記 F5", Qt::Key_F5,
                               &TMainForm::studentEnrollActionExecute);
-    enrolmentAction = add("enrolmentAction", "課堂登記 F6", Qt::Key_F6,
-                          &TMainForm::enrolmentActionExecute);
+    enrolmentAction =
+        add("enrolmentAction", "課堂登記 F6", Qt::Key_F6, &TMainForm::enrolmentActionExecute);
     classScheduleAction = add("classScheduleAction", "教師授課表 F7", Qt::Key_F7,
                               &TMainForm::classScheduleActionExecute);
-    attendanceAction = add("attendanceAction", "上課登記 F8", Qt::Key_F8,
-                           &TMainForm::attendanceActionExecute);
+    attendanceAction =
+        add("attendanceAction", "上課登記 F8", Qt::Key_F8, &TMainForm::attendanceActionExecute);
     reportAction = add("reportAction", "報表 F9", Qt::Key_F9, &TMainForm::reportActionExecute);
-    backupAction = add("backupAction", "資料庫備份 F10", Qt::Key_F10,
-                       &TMainForm::backupActionExecute);
+    backupAction =
+        add("backupAction", "資料庫備份 F10", Qt::Key_F10, &TMainForm::backupActionExecute);
     exitAction = add("exitAction", "離開 F12", Qt::Key_F12, &TMainForm::exitActionExecute);
     buildButtons();
     CentreOnScreen(this);
@@ -190,14 +190,36 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TMainForm::helpActionExecute() { OpenHelp("index.htm"); }
-void TMainForm::teacherActionExecute() { runModule<TTeacherListForm>(this); }
-void TMainForm::studentActionExecute() { runModule<TStudentListForm>(this); }
-void TMainForm::courseActionExecute() { runModule<TCourseListForm>(this); }
-void TMainForm::studentEnrollActionExecute() { runModule<TStudentEnrollForm>(this); }
-void TMainForm::enrolmentActionExecute() { runModule<TEnrollForm>(this); }
-void TMainForm::classScheduleActionExecute() { runModule<TClassScheduleForm>(this); }
-void TMainForm::attendanceActionExecute() { runModule<TAttendanceForm>(this); }
-void TMainForm::reportActionExecute() { runModule<TReportForm>(this); }
-void TMainForm::backupActionExecute() { runModule<TBackupForm>(this); }
-void TMainForm::exitActionExecute() { close(); }
+void TMainForm::helpActionExecute() {
+    OpenHelp("index.htm");
+}
+void TMainForm::teacherActionExecute() {
+    runModule<TTeacherListForm>(this);
+}
+void TMainForm::studentActionExecute() {
+    runModule<TStudentListForm>(this);
+}
+void TMainForm::courseActionExecute() {
+    runModule<TCourseListForm>(this);
+}
+void TMainForm::studentEnrollActionExecute() {
+    runModule<TStudentEnrollForm>(this);
+}
+void TMainForm::enrolmentActionExecute() {
+    runModule<TEnrollForm>(this);
+}
+void TMainForm::classScheduleActionExecute() {
+    runModule<TClassScheduleForm>(this);
+}
+void TMainForm::attendanceActionExecute() {
+    runModule<TAttendanceForm>(this);
+}
+void TMainForm::reportActionExecute() {
+    runModule<TReportForm>(this);
+}
+void TMainForm::backupActionExecute() {
+    runModule<TBackupForm>(this);
+}
+void TMainForm::exitActionExecute() {
+    close();
+}

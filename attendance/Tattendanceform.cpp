@@ -13,6 +13,7 @@
 #include "Tteacherlistform.h"
 #include "Velmodatabase.h"
 #include "Windowactions.h"
+#include "Windowplacement.h"
 
 #include <QButtonGroup>
 #include <QDateEdit>
@@ -24,8 +25,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
-
-void CentreOnScreen(QWidget* window);
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "Tyesnoform.h"
 #include "Velmodatabase.h"
 #include "Windowactions.h"
+#include "Windowplacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,8 +28,6 @@
 #include <QTemporaryFile>
 
 #include <limits>
-
-void CentreOnScreen(QWidget* window);
 
 namespace {
 

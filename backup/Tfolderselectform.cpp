@@ -1,6 +1,7 @@
 #include "Tfolderselectform.h"
 
 #include "Windowactions.h"
+#include "Windowplacement.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -11,8 +12,6 @@
 #include <QLabel>
 #include <QStorageInfo>
 #include <QTreeView>
-
-void CentreOnScreen(QWidget* window);
 
 namespace {
 

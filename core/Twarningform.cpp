@@ -3,10 +3,9 @@
 #include "Platformseams.h"
 #include "Tyesnoform.h"
 #include "Windowactions.h"
+#include "Windowplacement.h"
 
 #include <QLabel>
-
-void CentreOnScreen(QWidget* window);
 
 TWarningForm::TWarningForm(QWidget* owner) : QDialog(owner) {
     setObjectName("TWarningForm");
@@ -33,8 +32,8 @@ TWarningForm::TWarningForm(QWidget* owner) : QDialog(owner) {
     msg->setFont(f);
 
     YesAction = MakeAction(this, "YesAction", "是, 確定 F4", Qt::Key_F4, [this] { done(mrYes); });
-    noAction = MakeAction(this, "noAction", "不是, 取消 Esc", Qt::Key_Escape,
-                          [this] { done(mrNo); });
+    noAction =
+        MakeAction(this, "noAction", "不是, 取消 Esc", Qt::Key_Escape, [this] { done(mrNo); });
     YesButton = MakeActionButton(this, "YesButton", YesAction, 197, 355, 200, 50);
     NoButton = MakeActionButton(this, "NoButton", noAction, 421, 355, 200, 50);
     YesButton->setAutoDefault(true);

@@ -1,17 +1,11 @@
 #include "Tyesnoform.h"
 
 #include "Windowactions.h"
+#include "Windowplacement.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
-
-void CentreOnScreen(QWidget* window) {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
-    }
-}
 
 TYesNoForm::TYesNoForm(QWidget* owner) : QDialog(owner) {
     setObjectName("TYesNoForm");

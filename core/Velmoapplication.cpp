@@ -4,6 +4,8 @@
 #include "Velmoerror.h"
 
 #include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 velmoApplication::velmoApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // No display name: the desktop would append it to every window caption
@@ -13,6 +15,11 @@ velmoApplication::velmoApplication(int& argc, char** argv) : QApplication(argc, 
     QFont f("AR PL UMing TW", 10);
     f.setStyleHint(QFont::Serif);
     setFont(f);
+    // The toolkit's own texts (file dialogs, standard buttons) in
+    // Traditional Chinese as well.
+    auto* translator = new QTranslator(this);
+    if (translator->load("qtbase_zh_TW", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
 }
 
 void ReportException(std::exception_ptr error) {

@@ -9,14 +9,13 @@
 #include "Stringgrid.h"
 #include "Tprintpreviewform.h"
 #include "Velmodatabase.h"
+#include "Windowplacement.h"
 
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-void CentreOnScreen(QWidget* window);
 
 namespace {
 
