@@ -70,14 +70,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-// The short date format of the locale, always with a four-digit year.
-QString ShortDateFormat() {
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains("yyyy"))
-        format.replace("yy", "yyyy");
-    return format;
-}
-
 QString PersonText(qint32 id, const QString& name) {
     return QString::number(id) + " " + name;
 }

@@ -2,6 +2,9 @@
 
 #include "Platformseams.h"
 
+#include <QLocale>
+#include <QRegularExpression>
+
 #include <ctime>
 
 namespace {
@@ -68,7 +71,20 @@ bool SetTimeOfDay(dbDateTime& value, const QString& text) {
     if (value < 0)
         value = NowStamp();
     const std::tm f = localFields(value);
-    value = localStamp(f.tm_year + 1900, f.tm_mon + 1, f.tm_mday, hour, minute,
-                       minute == 59 ? 59 : 0);
+    value =
+        localStamp(f.tm_year + 1900, f.tm_mon + 1, f.tm_mday, hour, minute, minute == 59 ? 59 : 0);
     return true;
+}
+
+QString ShortDateFormat() {
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (format.contains("MMM"))
+        return "yyyy/MM/dd";
+    if (!format.contains("yyyy"))
+        format.replace(QRegularExpression("y+"), "yyyy");
+    return format;
+}
+
+QString ShortDateText(const QDate& date) {
+    return date.toString(ShortDateFormat());
 }

@@ -21,3 +21,10 @@ QString TimeOfDayText(dbDateTime value);
 // range carry over. Returns false, leaving the value alone, when the text
 // is not of that shape.
 bool SetTimeOfDay(dbDateTime& value, const QString& text);
+
+// The user's short date format with a four-digit year, as every date
+// picker, grid and printout of the program shows a date; "yyyy/MM/dd"
+// where the locale's short format spells the month out.
+QString ShortDateFormat();
+// A date in that format.
+QString ShortDateText(const QDate& date);

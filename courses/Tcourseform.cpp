@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 
 namespace {
 
@@ -33,15 +32,6 @@ QLocale pickerLocale() {
     if (system.language() == QLocale::Chinese)
         return system;
     return QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::HongKong);
-}
-
-QString shortDateFormat(const QLocale& locale) {
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (format.contains("MMM"))
-        return "yyyy/MM/dd";
-    if (!format.contains("yyyy"))
-        format.replace(QRegularExpression("y+"), "yyyy");
-    return format;
 }
 
 // Reads one half of "HH:MM"; false when it holds no number.
@@ -138,7 +128,7 @@ QDateEdit* TCourseForm::makeDatePicker(const QString& name, int left, int top) {
     picker->setGeometry(left, top, 121, BoxHeight);
     picker->setCalendarPopup(true);
     picker->setLocale(pickerLocale());
-    picker->setDisplayFormat(shortDateFormat(picker->locale()));
+    picker->setDisplayFormat(ShortDateFormat());
     return picker;
 }
 

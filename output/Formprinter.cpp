@@ -12,12 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QTextLayout>
-#include <QTimeEdit>
 #include <algorithm>
 
 namespace {
@@ -160,11 +158,8 @@ void printRadioButton(TPrintPreviewForm* preview, QRadioButton* button, const Pl
 void printDate(TPrintPreviewForm* preview, QDateTimeEdit* picker, const Place& p) {
     PageSurface& s = preview->surface();
     s.setFont(picker->font());
-    const QLocale locale = QLocale::system();
-    const QString text = qobject_cast<QTimeEdit*>(picker)
-                             ? locale.toString(picker->time(), QLocale::ShortFormat)
-                             : locale.toString(picker->date(), QLocale::ShortFormat);
-    s.textOut(p.x0, p.y0, text);
+    // The date as the picker shows it, in the program's short date format.
+    s.textOut(p.x0, p.y0, picker->text());
 }
 
 void printContainer(TPrintPreviewForm* preview, QWidget* container, const QString& caption,

@@ -116,7 +116,7 @@ void DrawReportCell(StringGrid* grid, QPainter* painter, int col, int row, const
 }
 
 QString ReportDateText(const QDate& date) {
-    return date.toString("yyyy/MM/dd");
+    return ShortDateText(date);
 }
 
 QString LessonDateTimeText(dbDateTime transDate) {
@@ -126,7 +126,7 @@ QString LessonDateTimeText(dbDateTime transDate) {
 QDateTimeEdit* MakeDatePicker(QWidget* parent, const QString& objectName) {
     auto* picker = new QDateTimeEdit(parent);
     picker->setObjectName(objectName);
-    picker->setDisplayFormat("yyyy/MM/dd");
+    picker->setDisplayFormat(ShortDateFormat());
     picker->setCalendarPopup(true);
     picker->setMinimumWidth(120);
     return picker;
