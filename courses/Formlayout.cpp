@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QScreen>
 
+#include <limits>
+
 QLabel* PlaceLabel(QWidget* parent, const QString& text, int left, int top, int width) {
     auto* label = new QLabel(text, parent);
     label->setGeometry(left, top, width, BoxHeight);
@@ -16,6 +18,9 @@ QLineEdit* PlaceEdit(QWidget* parent, const QString& name, int left, int top, in
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setGeometry(left, top, width, BoxHeight);
+    // Whatever is typed is kept whole; a line edit would cut it at 32767
+    // characters without a word.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     return edit;
 }
 
