@@ -360,7 +360,7 @@ void TestHostileInput::numberBoxesRefuseNonNumbers() {
     } else {
         list = std::make_unique<TCourseListForm>(nullptr);
         const bool hours = box == "course hours";
-        s.keys([&](QDialog* d) {
+        s.keys([&, hours](QDialog* d) {
             auto* f = qobject_cast<TCourseForm*>(d);
             f->code->setText("M1");
             f->title->setText("數學");
