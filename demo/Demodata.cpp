@@ -13,11 +13,11 @@ const QStringList surnames{"陳", "李", "張", "黃", "何", "林", "王", "梁
                            "蔡", "鄭", "謝", "馬", "曾", "周", "葉", "楊", "羅", "郭"};
 const QString givenChars = "子文家明志偉嘉欣詠詩雅婷浩然俊傑思穎曉君建華國強美玲麗珍"
                            "德信永康天佑卓霖宇軒靖琳樂怡凱晴心悅";
-const QStringList subjects{"中文", "英文", "數學", "物理", "化學", "生物", "經濟", "歷史",
-                           "地理", "會計", "通識", "電腦"};
+const QStringList subjects{"中文", "英文", "數學", "物理", "化學", "生物",
+                           "經濟", "歷史", "地理", "會計", "通識", "電腦"};
 const QStringList levels{"小五", "小六", "中一", "中二", "中三", "中四", "中五", "中六"};
-const QStringList schools{"聖保羅書院", "皇仁書院", "拔萃女書院", "培正中學", "英華書院",
-                          "喇沙書院", "真光女書院", "華仁書院"};
+const QStringList schools{"聖保羅書院", "皇仁書院", "拔萃女書院", "培正中學",
+                          "英華書院",   "喇沙書院", "真光女書院", "華仁書院"};
 
 class Generator {
 public:
@@ -80,7 +80,9 @@ private:
 
     void addCourses() {
         const QDate first = ToCalendarDateTime(size_.firstDay).date();
-        const int spanDays = std::max(1, size_.years * 365 - size_.weeksPerCourse * 7);
+        const int spanDays =
+            size_.years > 0 ? std::max(1, size_.years * 365 - size_.weeksPerCourse * 7) : 7;
+        const int termDays = std::max(size_.weeksPerCourse, size_.termWeeks) * 7;
         for (int i = 0; i < size_.courses; ++i) {
             Course c;
             const QString subject = subjects[i % subjects.size()];
@@ -91,14 +93,14 @@ private:
             const int hour = 15 + pick(5);
             c.startDate = ToDbDateTime(QDateTime(start, QTime(0, 0)));
             c.startTime = ToDbDateTime(QDateTime(start, QTime(hour, pick(2) * 30)));
-            c.completeDate = ToDbDateTime(
-                QDateTime(start.addDays(size_.weeksPerCourse * 7 - 1), QTime(23, 59, 59)));
+            c.completeDate =
+                ToDbDateTime(QDateTime(start.addDays(termDays - 1), QTime(23, 59, 59)));
             c.hours = pick(2) ? 1.5f : 2.0f;
             c.hourlyRate = static_cast<float>(120 + 20 * pick(8));
             c.teacher = teachers_[i % teachers_.size()];
             QVector<Reference<Student>> chosen;
-            const int count = std::min<int>(students_.size(),
-                                            size_.studentsPerCourse + pick(3) - 1);
+            const int count =
+                std::min<int>(students_.size(), size_.studentsPerCourse + pick(3) - 1);
             while (chosen.size() < count) {
                 auto s = students_[pick(students_.size())];
                 if (!chosen.contains(s))
@@ -111,8 +113,8 @@ private:
     }
 
     void addLessons() {
-        SQLite::Statement attendance = db_.query(
-            "INSERT INTO Attendance(status, student, classTake) VALUES(?, ?, ?)");
+        SQLite::Statement attendance =
+            db_.query("INSERT INTO Attendance(status, student, classTake) VALUES(?, ?, ?)");
         for (const auto& [ref, course] : courses_) {
             for (int week = 0; week < size_.weeksPerCourse; ++week) {
                 ClassTake lesson;
@@ -137,8 +139,8 @@ private:
             if (counts_.lessons % 2000 < size_.weeksPerCourse) {
                 attendance.reset();
                 db_.commit();
-                attendance = db_.query(
-                    "INSERT INTO Attendance(status, student, classTake) VALUES(?, ?, ?)");
+                attendance =
+                    db_.query("INSERT INTO Attendance(status, student, classTake) VALUES(?, ?, ?)");
             }
         }
     }
@@ -171,6 +173,7 @@ DemoSize LargeDemo() {
     s.courses = 600;
     s.studentsPerCourse = 15;
     s.weeksPerCourse = 100;
+    s.termWeeks = 100;
     s.years = 5;
     s.firstDay = localMidnight(2022, 1, 3);
     return s;

@@ -12,8 +12,9 @@ struct DemoSize {
     int students = 24;
     int courses = 6;
     int studentsPerCourse = 6;
-    int weeksPerCourse = 12; // lessons held per course
-    int years = 1;           // span over which course starts are spread
+    int weeksPerCourse = 14; // lessons held per course
+    int termWeeks = 20;      // weeks from a course's start to its completion
+    int years = 0;           // span over which course starts are spread (0: one week)
     QString centreName = "明德補習社";
     dbDateTime firstDay = 0; // 00:00 local of the first possible lesson day
 };
