@@ -43,7 +43,7 @@ QVector<int> reportColumns(const StringGrid* grid) {
 }
 
 bool writeGridWorkbook(const QString& file, const StringGrid* grid, const QVector<int>& cols,
-                       QString* error) {
+                       QString* error, int* cut) {
     TVelmoExcel excel(file);
     excel.SetVisible(false);
     for (int r = 0; r < grid->rowCount(); ++r)
@@ -51,6 +51,7 @@ bool writeGridWorkbook(const QString& file, const StringGrid* grid, const QVecto
             excel.SetCell(k + 1, r + 1, grid->cell(cols[k], r));
     const bool ok = excel.SaveWorkbook(file);
     *error = excel.lastError();
+    *cut = excel.cutCells();
     excel.Disconnect();
     return ok;
 }
@@ -99,7 +100,7 @@ void putTeacher(TVelmoExcel& excel, int row, const Teacher& t) {
 }
 
 template <typename T, typename Put>
-bool writePeople(const QString& file, const StringGrid* grid, Put put, QString* error) {
+bool writePeople(const QString& file, const StringGrid* grid, Put put, QString* error, int* cut) {
     const QHash<qint64, T> records = recordsById<T>();
     TVelmoExcel excel(file);
     excel.SetVisible(false);
@@ -110,8 +111,19 @@ bool writePeople(const QString& file, const StringGrid* grid, Put put, QString* 
     }
     const bool ok = excel.SaveWorkbook(file);
     *error = excel.lastError();
+    *cut = excel.cutCells();
     excel.Disconnect();
     return ok;
+}
+
+// A spreadsheet cell holds at most 32767 characters; longer texts were
+// written cut, and the user is told so before being offered the file.
+void reportCutCells(QWidget* owner, int cut) {
+    if (cut > 0)
+        InfoBox(QString("有 %1 個資料超過試算表每格 %2 字的上限, 只輸出了前 %2 字.")
+                    .arg(cut)
+                    .arg(TVelmoExcel::CellTextLimit),
+                owner);
 }
 
 } // namespace
@@ -137,14 +149,16 @@ void ExportGrid(QWidget* owner, StringGrid* grid, ExportForm form) {
             cols << c;
     }
     QString error;
+    int cut = 0;
     const bool written = report && KnownEnding(file, {"csv"}) == "csv"
                              ? writeGridCsv(file, grid, cols, &error)
-                             : writeGridWorkbook(file, grid, cols, &error);
+                             : writeGridWorkbook(file, grid, cols, &error, &cut);
     busy.restore();
     if (!written) {
         ReportWriteFailure(file, error, owner);
         return;
     }
+    reportCutCells(owner, cut);
     if (report)
         askToOpen(owner, grid, " 個資料已成功輸出到", file, ", 開啟嗎?");
     else
@@ -163,14 +177,16 @@ void ExportPersonRecords(QWidget* owner, StringGrid* grid, PersonKind kind) {
         return;
     BusyCursor busy;
     QString error;
+    int cut = 0;
     const bool written = kind == PersonKind::Students
-                             ? writePeople<Student>(file, grid, putStudent, &error)
-                             : writePeople<Teacher>(file, grid, putTeacher, &error);
+                             ? writePeople<Student>(file, grid, putStudent, &error, &cut)
+                             : writePeople<Teacher>(file, grid, putTeacher, &error, &cut);
     busy.restore();
     if (!written) {
         ReportWriteFailure(file, error, owner);
         return;
     }
+    reportCutCells(owner, cut);
     askToOpen(owner, grid, " 資料已成功輸出到 ", file,
               kind == PersonKind::Students ? ", 開啟嗎?" : ", 開啟嗎??");
 }

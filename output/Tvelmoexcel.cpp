@@ -107,7 +107,20 @@ bool TVelmoExcel::SaveWorkbook(const QString& name) {
     return true;
 }
 
+// A text as a cell can hold it: cut to the cell limit (counted in
+// characters, as the spreadsheet counts them), so that it is never dropped.
+QString TVelmoExcel::cellText(const QString& text) {
+    if (text.size() <= CellTextLimit)
+        return text;
+    const QList<uint> chars = text.toUcs4();
+    if (chars.size() <= CellTextLimit)
+        return text;
+    ++cutCells_;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), CellTextLimit);
+}
+
 bool TVelmoExcel::writeXlsx(const QString& path) {
+    cutCells_ = 0;
     lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
     if (!book) {
         lastError_ = "workbook";
@@ -126,7 +139,7 @@ bool TVelmoExcel::writeXlsx(const QString& path) {
         case CellKind::Text:
         case CellKind::BoldText:
             if (!cell.text.isEmpty())
-                worksheet_write_string(sheet, row, col, cell.text.toUtf8().constData(),
+                worksheet_write_string(sheet, row, col, cellText(cell.text).toUtf8().constData(),
                                        cell.kind == CellKind::BoldText ? bold : nullptr);
             break;
         case CellKind::Number:

@@ -35,6 +35,11 @@ public:
     void SetBoldCell(int column, int row, const QString& value);
 
     QString lastError() const { return lastError_; }
+    // The longest text a spreadsheet cell holds, in characters.
+    static constexpr int CellTextLimit = 32767;
+    // Texts of the last saved workbook that were longer than a cell holds
+    // and were written cut to CellTextLimit characters.
+    int cutCells() const { return cutCells_; }
     // The value set at a cell (tests and callers that read back).
     QString cellText(int column, int row) const;
 
@@ -51,9 +56,11 @@ private:
     };
     void put(int column, int row, Cell cell);
     bool writeXlsx(const QString& path);
+    QString cellText(const QString& text);
 
     std::map<std::pair<int, int>, Cell> cells_; // (row, column)
     QString lastError_;
+    int cutCells_ = 0;
 };
 
 // The name a spreadsheet export is written under: a name ending in ".xls"

@@ -30,7 +30,7 @@ Reference<Student> AddStudent(qint32 number, const QString& name) {
     s.id = number;
     s.chineseName = name;
     s.email = name + "@mail.hk";
-    s.tel1 = QString::number(20000000 + number);
+    s.tel1 = QString::number(20000000 + qint64(number));
     auto ref = Database().insert(s);
     Database().commit();
     return ref;

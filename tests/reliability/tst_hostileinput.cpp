@@ -16,6 +16,7 @@
 #include "Tstudentlistform.h"
 #include "Tteacherform.h"
 #include "Tteacherlistform.h"
+#include "Tvelmoexcel.h"
 #include "Velmodatabase.h"
 #include "Xlsxcells.h"
 
@@ -26,6 +27,15 @@
 #include <QTest>
 
 namespace {
+
+// A text as a spreadsheet cell holds it: at most 32767 characters.
+QString inCell(const QString& text) {
+    const QList<uint> chars = text.toUcs4();
+    if (chars.size() <= TVelmoExcel::CellTextLimit)
+        return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()),
+                             TVelmoExcel::CellTextLimit);
+}
 
 QString longText() {
     QString s;
@@ -188,21 +198,32 @@ void personRoundTrip(const QString& text, const QString& memoText) {
     out.then(acceptAny);
     command(&list, Qt::Key_F11);
     QCOMPARE(out.pending(), 0);
+    // A spreadsheet cell holds 32767 characters: a longer text is written cut
+    // to that, and the user is told before being offered the file.
     const QString file = QDir::currentPath() + "/people.xlsx";
     QueueFileAnswerForTest(file);
+    bool cut = false;
+    for (const char* box : {"chineseName", "tel1", "tel2", "tel3", "email", "address", "remark",
+                            "parentName", "parentTel"})
+        cut = cut || inCell(typed.value(box)) != typed.value(box);
+    if (cut)
+        out.ok();
     out.no();
     command(&list, Qt::Key_F5);
     QCOMPARE(out.pending(), 0);
+    if (cut)
+        QVERIFY2(out.messages.value(out.messages.size() - 2).contains("32767"),
+                 qPrintable(out.messages.join(" | ")));
     const QMap<QString, XlsxCell> cells = ReadXlsxCells(file);
     QVERIFY2(!cells.isEmpty(), qPrintable(out.messages.join(" | ")));
     const QString exported = SpreadsheetText(cells.value("B2").value);
-    QCOMPARE(exported.size(), name.size());
-    QVERIFY(exported == name);
+    QCOMPARE(exported.size(), inCell(name).size());
+    QVERIFY(exported == inCell(name));
     // The remark (a memo, which holds the long text whole) is the last column.
     const QString remarkCell = std::is_same_v<R, Student> ? "J2" : "H2";
     const QString remark = SpreadsheetText(cells.value(remarkCell).value);
-    QCOMPARE(remark.size(), typed.value("remark").size());
-    QVERIFY(remark == typed.value("remark"));
+    QCOMPARE(remark.size(), inCell(typed.value("remark")).size());
+    QVERIFY(remark == inCell(typed.value("remark")));
     list.hide();
 }
 
