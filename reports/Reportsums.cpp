@@ -146,12 +146,17 @@ LessonSummary SumByTeacher(velmoDatabase& db, ReportRange range) {
     return sumLessonsBy(db, range, "teacher", "Teacher", "id", "chineseName");
 }
 
+// The attendances are read in student order from the index that holds
+// each one's lesson and status (CROSS JOIN keeps them the outer loop), so
+// grouping them needs no sort of every attendance of the range; a lesson is
+// found by its object identifier.
 StudentSummary SumByStudent(velmoDatabase& db, ReportRange range) {
     registerAggregates(db);
     const std::string sql = "SELECT g.student, s.id, s.chineseName, g.n, g.sums FROM ("
                             "SELECT a.student AS student, COUNT(*) AS n, "
                             "student_sums(a.status, ct.hours, ct.hourlyRate) AS sums "
-                            "FROM ClassTake AS ct JOIN Attendance AS a ON a.classTake = ct.oid "
+                            "FROM Attendance AS a CROSS JOIN ClassTake AS ct "
+                            "ON ct.oid = a.classTake "
                             "WHERE ct.transDate BETWEEN ?1 AND ?2 GROUP BY a.student) AS g "
                             "LEFT JOIN Student AS s ON s.oid = g.student ORDER BY g.student";
     StudentSummary out;
