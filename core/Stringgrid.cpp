@@ -60,6 +60,16 @@ public:
             endRemoveRows();
         }
     }
+    void insertDataRow(int at, const QStringList& cells) {
+        beginInsertRows(QModelIndex(), at, at);
+        rows.insert(at, cells);
+        endInsertRows();
+    }
+    void removeDataRow(int at) {
+        beginRemoveRows(QModelIndex(), at, at);
+        rows.remove(at);
+        endRemoveRows();
+    }
     void changed(int row, int col) {
         if (!bulk)
             emit dataChanged(index(row, col), index(row, col));
@@ -211,6 +221,21 @@ void StringGrid::setRowTexts(int row, const QStringList& texts) {
 
 void StringGrid::clearRows() {
     setRowCount(fixedRows_);
+}
+
+void StringGrid::insertRow(int row, const QStringList& texts) {
+    const int at = std::clamp(row - fixedRows_, 0, static_cast<int>(model_->rows.size()));
+    QStringList cells = texts.mid(0, colCount());
+    while (cells.size() < colCount())
+        cells << QString();
+    model_->insertDataRow(at, cells);
+}
+
+void StringGrid::deleteRow(int row) {
+    const int at = row - fixedRows_;
+    if (at < 0 || at >= model_->rows.size())
+        return;
+    model_->removeDataRow(at);
 }
 
 int StringGrid::colWidth(int col) const {

@@ -35,6 +35,11 @@ public:
     void setRowTexts(int row, const QStringList& texts);
     // Removes every data row (the heading stays).
     void clearRows();
+    // Puts a data row with these texts at `row`, moving the rows from there
+    // down by one; a row past the end is added at the end.
+    void insertRow(int row, const QStringList& texts);
+    // Takes data row `row` out, moving the rows below it up by one.
+    void deleteRow(int row);
 
     int colWidth(int col) const;
     void setColWidth(int col, int width);

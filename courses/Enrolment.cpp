@@ -1,5 +1,6 @@
 #include "Enrolment.h"
 
+#include "Messageboxes.h"
 #include "Velmodatabase.h"
 
 #include <QHash>
@@ -30,4 +31,44 @@ int EnrolmentPosition(Reference<Course> courseRef, const QVector<Reference<Stude
             position = i;
     }
     return position < 0 ? static_cast<int>(students.size()) : position;
+}
+
+std::optional<NewEnrolment> EnrolStudent(Reference<Course> courseRef, Reference<Student> studentRef,
+                                         QWidget* owner) {
+    velmoDatabase& db = Database();
+    try {
+        const std::optional<Student> student = db.get(studentRef);
+        velmoCursor<Course> c;
+        if (!student || !c.at(courseRef)) {
+            db.rollback();
+            return std::nullopt;
+        }
+        const int position = EnrolmentPosition(courseRef, c->students, studentRef, student->id);
+        if (position < 0) {
+            db.rollback();
+            InfoBox(QString::number(student->id) + " " + student->chineseName + " 已加入在列表上.",
+                    owner);
+            return std::nullopt;
+        }
+        c->students.insert(position, studentRef);
+        c.update();
+        db.commit();
+        return NewEnrolment{position, *student, c.get()};
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+void UnenrolStudent(Reference<Course> courseRef, Reference<Student> studentRef) {
+    velmoDatabase& db = Database();
+    try {
+        velmoCursor<Course> c;
+        if (c.at(courseRef) && c->students.removeOne(studentRef))
+            c.update();
+        db.commit();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
 }

@@ -4,26 +4,27 @@
 #include "Datetime.h"
 #include "Enrolment.h"
 #include "Formlayout.h"
-#include "Formprinter.h"
-#include "Helpfiles.h"
 #include "Messageboxes.h"
 #include "Modalseam.h"
 #include "Numbertext.h"
 #include "Stringgrid.h"
 #include "Tcourselistform.h"
-#include "Tprintpreviewform.h"
 #include "Tstudentlistform.h"
 #include "Velmodatabase.h"
-#include "Windowactions.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-TEnrollForm::TEnrollForm(QWidget* owner) : QDialog(owner) {
-    setObjectName("TEnrollForm");
-    setWindowTitle("課堂登記表格");
-    setFixedSize(600, 600);
+namespace {
+
+QStringList studentRowTexts(qint32 id, const QString& chineseName) {
+    return {QString::number(id), chineseName};
+}
+
+} // namespace
+
+TEnrollForm::TEnrollForm(QWidget* owner)
+    : TEnrolmentWindow(owner, "TEnrollForm", "課堂登記表格", "學生人數: ", QSize(600, 600)) {
     buildControls();
     studentChooser = new TStudentListForm(this, true);
     refreshCount();
@@ -31,7 +32,6 @@ TEnrollForm::TEnrollForm(QWidget* owner) : QDialog(owner) {
 }
 
 void TEnrollForm::buildControls() {
-    heading = MakeHeading(this, "課堂登記表格");
     PlaceLabel(this, "課堂:", 16, 76, 112);
     course = PlaceReadOnlyBox(this, "course", 136, 76, 297);
     selectClassButton = new QPushButton("選擇課堂", this);
@@ -51,45 +51,11 @@ void TEnrollForm::buildControls() {
     PlaceLabel(this, "費用/小時:", 328, 144, 80);
     hourlyRate = PlaceReadOnlyBox(this, "hourlyRate", 416, 144, 89);
 
-    auto* listLabel = new QLabel("學生登記表:", this);
-    listLabel->setGeometry(40, 184, 120, 24);
-    count = new QLabel(this);
-    count->setObjectName("count");
-    count->setGeometry(360, 184, 200, 24);
-    count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    grid = new StringGrid(this);
-    grid->setObjectName("grid");
-    grid->setGeometry(40, 212, 520, 300);
+    buildList("學生登記表:", QRect(40, 184, 520, 328));
     grid->setColCount(2);
     grid->setRowTexts(0, {"學生編號", "學生名稱"});
     grid->setColWidths({100, 300});
-
-    insertAction =
-        MakeAction(this, "insertAction", "加入 F2", Qt::Key_F2, [this] { insertActionExecute(); });
-    deleteAction =
-        MakeAction(this, "deleteAction", "刪除 F3", Qt::Key_F3, [this] { deleteActionExecute(); });
-    doneAction =
-        MakeAction(this, "doneAction", "完成 F4", Qt::Key_F4, [this] { doneActionExecute(); });
-    cancelAction = MakeAction(this, "cancelAction", "取消 Esc", Qt::Key_Escape,
-                              [this] { cancelActionExecute(); });
-    MakeAction(this, "helpAction", "說明 F1", Qt::Key_F1, [] { OpenHelp("enroll.htm"); });
-    insertAction->setEnabled(false);
-    deleteAction->setEnabled(false);
-    insertButton = MakeActionButton(this, "insertButton", insertAction, 40, 528, 96, 30);
-    deleteButton = MakeActionButton(this, "deleteButton", deleteAction, 144, 528, 96, 30);
-    printButton = new QPushButton("列印", this);
-    printButton->setObjectName("printButton");
-    printButton->setGeometry(248, 528, 96, 30);
-    printButton->setToolTip("列印輸出");
-    printButton->setAutoDefault(false);
-    connect(printButton, &QPushButton::clicked, this, &TEnrollForm::printButtonClick);
-    uSave = MakeActionButton(this, "uSave", doneAction, 360, 528, 96, 30);
-    uCancel = MakeActionButton(this, "uCancel", cancelAction, 464, 528, 96, 30);
-}
-
-void TEnrollForm::refreshCount() {
-    count->setText("學生人數: " + QString::number(grid->rowCount() - 1));
+    buildCommands(528, 96, "enroll.htm");
 }
 
 void TEnrollForm::selectClassButtonClick() {
@@ -122,15 +88,14 @@ void TEnrollForm::showCourse(Reference<Course> ref) {
     grid->clearRows();
     shownStudents.clear();
     for (const EnrolledStudent& s : enrolled) {
-        grid->setRowTexts(grid->rowCount(), {QString::number(s.id), s.chineseName});
+        grid->setRowTexts(grid->rowCount(), studentRowTexts(s.id, s.chineseName));
         shownStudents << s.ref;
     }
     grid->endUpdate();
     if (!shownStudents.isEmpty())
         grid->setRow(1);
     courseRef = ref;
-    insertAction->setEnabled(true);
-    deleteAction->setEnabled(true);
+    enableChanges();
 }
 
 void TEnrollForm::insertActionExecute() {
@@ -139,51 +104,15 @@ void TEnrollForm::insertActionExecute() {
     const Reference<Student> chosen = ChosenReference<Student>(studentChooser->grid);
     if (!chosen)
         return;
-    velmoDatabase& db = Database();
-    try {
-        const std::optional<Student> student = db.get(chosen);
-        velmoCursor<Course> c;
-        if (!student || !c.at(courseRef)) {
-            db.rollback();
-            return;
-        }
-        const int position = EnrolmentPosition(courseRef, c->students, chosen, student->id);
-        if (position < 0) {
-            db.rollback();
-            InfoBox(QString::number(student->id) + " " + student->chineseName + " 已加入在列表上.",
-                    this);
-            return;
-        }
-        c->students.insert(position, chosen);
-        c.update();
-        db.commit();
-        insertGridRow(position + 1, *student);
-        shownStudents.insert(position, chosen);
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
+    const std::optional<NewEnrolment> added = EnrolStudent(courseRef, chosen, this);
+    if (!added)
+        return;
+    // The list follows the course's array: the new row takes the same place.
+    grid->insertRow(added->position + 1,
+                    studentRowTexts(added->student.id, added->student.chineseName));
+    grid->setRow(added->position + 1);
+    shownStudents.insert(added->position, chosen);
     refreshCount();
-}
-
-void TEnrollForm::insertGridRow(int row, const Student& student) {
-    const int last = grid->rowCount();
-    grid->beginUpdate();
-    grid->setRowCount(last + 1);
-    for (int r = last; r > row; --r)
-        grid->setRowTexts(r, grid->rowTexts(r - 1));
-    grid->setRowTexts(row, {QString::number(student.id), student.chineseName});
-    grid->endUpdate();
-    grid->setRow(row);
-}
-
-void TEnrollForm::removeGridRow(int row) {
-    grid->beginUpdate();
-    for (int r = row; r < grid->rowCount() - 1; ++r)
-        grid->setRowTexts(r, grid->rowTexts(r + 1));
-    grid->setRowCount(grid->rowCount() - 1);
-    grid->endUpdate();
-    grid->setRow(std::min(row, grid->rowCount() - 1));
 }
 
 void TEnrollForm::deleteActionExecute() {
@@ -192,31 +121,9 @@ void TEnrollForm::deleteActionExecute() {
         return;
     if (!ConfirmBox("刪除 " + grid->cell(0, row) + " " + grid->cell(1, row) + "?", this))
         return;
-    velmoDatabase& db = Database();
-    try {
-        velmoCursor<Course> c;
-        if (c.at(courseRef) && c->students.removeOne(shownStudents[row - 1]))
-            c.update();
-        db.commit();
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
+    UnenrolStudent(courseRef, shownStudents[row - 1]);
     shownStudents.remove(row - 1);
-    removeGridRow(row);
+    grid->deleteRow(row);
+    grid->setRow(std::min(row, grid->rowCount() - 1));
     refreshCount();
-}
-
-void TEnrollForm::doneActionExecute() {
-    accept();
-}
-
-void TEnrollForm::cancelActionExecute() {
-    reject();
-}
-
-void TEnrollForm::printButtonClick() {
-    TPrintPreviewForm preview(this);
-    PrintFormControls(&preview, this, 100, 50);
-    ShowModal(&preview);
 }

@@ -5,40 +5,24 @@
 #pragma once
 
 #include "Records.h"
+#include "Tenrolmentwindow.h"
 
-#include <QDialog>
 #include <QVector>
 
-class QAction;
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class StringGrid;
 class TStudentListForm;
 
-class TEnrollForm : public QDialog {
+class TEnrollForm : public TEnrolmentWindow {
     Q_OBJECT
 public:
     explicit TEnrollForm(QWidget* owner);
 
-    QLabel* heading;
     QLineEdit* course;
     QPushButton* selectClassButton;
     QLineEdit* teacher;
     QLineEdit* startTime;
     QLineEdit* hours;
     QLineEdit* hourlyRate;
-    QLabel* count;
-    StringGrid* grid;
-    QPushButton* insertButton;
-    QPushButton* deleteButton;
-    QPushButton* printButton;
-    QPushButton* uSave;
-    QPushButton* uCancel;
-    QAction* insertAction;
-    QAction* deleteAction;
-    QAction* doneAction;
-    QAction* cancelAction;
 
     // The course shown; null until one is chosen.
     Reference<Course> courseRef;
@@ -46,18 +30,12 @@ public:
     TStudentListForm* studentChooser;
 
     void selectClassButtonClick();
-    void insertActionExecute();
-    void deleteActionExecute();
-    void doneActionExecute();
-    void cancelActionExecute();
-    void printButtonClick();
+    void insertActionExecute() override;
+    void deleteActionExecute() override;
 
 private:
     void buildControls();
     void showCourse(Reference<Course> ref);
-    void refreshCount();
-    void insertGridRow(int row, const Student& student);
-    void removeGridRow(int row);
     // The students of grid rows 1.., in the order of the course's array.
     QVector<Reference<Student>> shownStudents;
 };

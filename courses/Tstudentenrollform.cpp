@@ -4,19 +4,14 @@
 #include "Datetime.h"
 #include "Enrolment.h"
 #include "Formlayout.h"
-#include "Formprinter.h"
-#include "Helpfiles.h"
 #include "Messageboxes.h"
 #include "Modalseam.h"
 #include "Numbertext.h"
 #include "Stringgrid.h"
 #include "Tcourselistform.h"
-#include "Tprintpreviewform.h"
 #include "Tstudentlistform.h"
 #include "Velmodatabase.h"
-#include "Windowactions.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -36,10 +31,8 @@ QStringList courseRowTexts(qint64 oid, const QString& code, const QString& title
 
 } // namespace
 
-TStudentEnrollForm::TStudentEnrollForm(QWidget* owner) : QDialog(owner) {
-    setObjectName("TStudentEnrollForm");
-    setWindowTitle("學生登記表格");
-    setFixedSize(680, 580);
+TStudentEnrollForm::TStudentEnrollForm(QWidget* owner)
+    : TEnrolmentWindow(owner, "TStudentEnrollForm", "學生登記表格", "課堂數量: ", QSize(680, 580)) {
     buildControls();
     courseChooser = new TCourseListForm(this, true);
     refreshCount();
@@ -47,7 +40,6 @@ TStudentEnrollForm::TStudentEnrollForm(QWidget* owner) : QDialog(owner) {
 }
 
 void TStudentEnrollForm::buildControls() {
-    heading = MakeHeading(this, "學生登記表格");
     PlaceLabel(this, "學生編號:", 16, 76, 96);
     studentId = PlaceReadOnlyBox(this, "studentId", 120, 76, 97);
     selectStudentButton = new QPushButton("選擇學生", this);
@@ -59,46 +51,12 @@ void TStudentEnrollForm::buildControls() {
     PlaceLabel(this, "學生名稱:", 16, 110, 96);
     studentName = PlaceReadOnlyBox(this, "studentName", 120, 110, 217);
 
-    auto* listLabel = new QLabel("課堂列表:", this);
-    listLabel->setGeometry(40, 150, 120, 24);
-    count = new QLabel(this);
-    count->setObjectName("count");
-    count->setGeometry(440, 150, 200, 24);
-    count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    grid = new StringGrid(this);
-    grid->setObjectName("grid");
-    grid->setGeometry(40, 178, 600, 320);
+    buildList("課堂列表:", QRect(40, 150, 600, 348));
     grid->setColCount(6);
     grid->setRowTexts(0, {"課堂編號", "課堂名稱", "上課時間", "小時", "費用/小時", ""});
     grid->setColWidths({100, 250, 70, 80, 80, 1});
     grid->setColumnHidden(OidColumn, true);
-
-    insertAction =
-        MakeAction(this, "insertAction", "加入 F2", Qt::Key_F2, [this] { insertActionExecute(); });
-    deleteAction =
-        MakeAction(this, "deleteAction", "刪除 F3", Qt::Key_F3, [this] { deleteActionExecute(); });
-    doneAction =
-        MakeAction(this, "doneAction", "完成 F4", Qt::Key_F4, [this] { doneActionExecute(); });
-    cancelAction = MakeAction(this, "cancelAction", "取消 Esc", Qt::Key_Escape,
-                              [this] { cancelActionExecute(); });
-    MakeAction(this, "helpAction", "說明 F1", Qt::Key_F1, [] { OpenHelp("studentenroll.htm"); });
-    insertAction->setEnabled(false);
-    deleteAction->setEnabled(false);
-    insertButton = MakeActionButton(this, "insertButton", insertAction, 40, 516, 112, 30);
-    deleteButton = MakeActionButton(this, "deleteButton", deleteAction, 160, 516, 112, 30);
-    printButton = new QPushButton("列印", this);
-    printButton->setObjectName("printButton");
-    printButton->setGeometry(280, 516, 112, 30);
-    printButton->setToolTip("列印輸出");
-    printButton->setAutoDefault(false);
-    connect(printButton, &QPushButton::clicked, this, &TStudentEnrollForm::printButtonClick);
-    uSave = MakeActionButton(this, "uSave", doneAction, 408, 516, 112, 30);
-    uCancel = MakeActionButton(this, "uCancel", cancelAction, 528, 516, 112, 30);
-}
-
-void TStudentEnrollForm::refreshCount() {
-    count->setText("課堂數量: " + QString::number(grid->rowCount() - 1));
+    buildCommands(516, 112, "studentenroll.htm");
 }
 
 void TStudentEnrollForm::selectStudentButtonClick() {
@@ -137,8 +95,7 @@ void TStudentEnrollForm::fillCourseGrid() {
     db.commit();
     if (grid->rowCount() > 1)
         grid->setRow(1);
-    insertAction->setEnabled(true);
-    deleteAction->setEnabled(true);
+    enableChanges();
     refreshCount();
 }
 
@@ -148,46 +105,15 @@ void TStudentEnrollForm::insertActionExecute() {
     const Reference<Course> chosen = ChosenReference<Course>(courseChooser->grid);
     if (!chosen)
         return;
-    velmoDatabase& db = Database();
-    try {
-        const std::optional<Student> student = db.get(studentRef);
-        velmoCursor<Course> c;
-        if (!student || !c.at(chosen)) {
-            db.rollback();
-            return;
-        }
-        const int position = EnrolmentPosition(chosen, c->students, studentRef, student->id);
-        if (position < 0) {
-            db.rollback();
-            InfoBox(QString::number(student->id) + " " + student->chineseName + " 已加入在列表上.",
-                    this);
-            return;
-        }
-        c->students.insert(position, studentRef);
-        c.update();
-        db.commit();
-        appendCourseRow(chosen, c.get());
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
+    const std::optional<NewEnrolment> added = EnrolStudent(chosen, studentRef, this);
+    if (!added)
+        return;
+    // A course added here goes to the end of the list until it is shown again.
+    const Course& c = added->course;
+    grid->insertRow(grid->rowCount(), courseRowTexts(chosen.oid, c.code, c.title, c.startTime,
+                                                     c.hours, c.hourlyRate));
+    grid->setRow(grid->rowCount() - 1);
     refreshCount();
-}
-
-void TStudentEnrollForm::appendCourseRow(Reference<Course> ref, const Course& course) {
-    const int row = grid->rowCount();
-    grid->setRowTexts(row, courseRowTexts(ref.oid, course.code, course.title, course.startTime,
-                                          course.hours, course.hourlyRate));
-    grid->setRow(row);
-}
-
-void TStudentEnrollForm::removeGridRow(int row) {
-    grid->beginUpdate();
-    for (int r = row; r < grid->rowCount() - 1; ++r)
-        grid->setRowTexts(r, grid->rowTexts(r + 1));
-    grid->setRowCount(grid->rowCount() - 1);
-    grid->endUpdate();
-    grid->setRow(std::min(row, grid->rowCount() - 1));
 }
 
 void TStudentEnrollForm::deleteActionExecute() {
@@ -196,31 +122,8 @@ void TStudentEnrollForm::deleteActionExecute() {
         return;
     if (!ConfirmBox("刪除 " + grid->cell(0, row) + " " + grid->cell(1, row) + "?", this))
         return;
-    const Reference<Course> courseRef(grid->cell(OidColumn, row).toLongLong());
-    velmoDatabase& db = Database();
-    try {
-        velmoCursor<Course> c;
-        if (c.at(courseRef) && c->students.removeOne(studentRef))
-            c.update();
-        db.commit();
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-    removeGridRow(row);
+    UnenrolStudent(Reference<Course>(grid->cell(OidColumn, row).toLongLong()), studentRef);
+    grid->deleteRow(row);
+    grid->setRow(std::min(row, grid->rowCount() - 1));
     refreshCount();
-}
-
-void TStudentEnrollForm::doneActionExecute() {
-    accept();
-}
-
-void TStudentEnrollForm::cancelActionExecute() {
-    reject();
-}
-
-void TStudentEnrollForm::printButtonClick() {
-    TPrintPreviewForm preview(this);
-    PrintFormControls(&preview, this, 100, 50);
-    ShowModal(&preview);
 }

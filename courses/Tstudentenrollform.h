@@ -5,36 +5,19 @@
 #pragma once
 
 #include "Records.h"
+#include "Tenrolmentwindow.h"
 
-#include <QDialog>
-
-class QAction;
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class StringGrid;
 class TCourseListForm;
 
-class TStudentEnrollForm : public QDialog {
+class TStudentEnrollForm : public TEnrolmentWindow {
     Q_OBJECT
 public:
     explicit TStudentEnrollForm(QWidget* owner);
 
-    QLabel* heading;
     QLineEdit* studentId;
     QPushButton* selectStudentButton;
     QLineEdit* studentName;
-    QLabel* count;
-    StringGrid* grid;
-    QPushButton* insertButton;
-    QPushButton* deleteButton;
-    QPushButton* printButton;
-    QPushButton* uSave;
-    QPushButton* uCancel;
-    QAction* insertAction;
-    QAction* deleteAction;
-    QAction* doneAction;
-    QAction* cancelAction;
 
     // The student shown; null until one is chosen.
     Reference<Student> studentRef;
@@ -43,15 +26,9 @@ public:
 
     void selectStudentButtonClick();
     void fillCourseGrid();
-    void insertActionExecute();
-    void deleteActionExecute();
-    void doneActionExecute();
-    void cancelActionExecute();
-    void printButtonClick();
+    void insertActionExecute() override;
+    void deleteActionExecute() override;
 
 private:
     void buildControls();
-    void refreshCount();
-    void appendCourseRow(Reference<Course> ref, const Course& course);
-    void removeGridRow(int row);
 };

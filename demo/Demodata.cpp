@@ -5,6 +5,7 @@
 #include "Velmodatabase.h"
 
 #include <QDate>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -106,6 +107,11 @@ private:
                 if (!chosen.contains(s))
                     chosen.push_back(s);
             }
+            // A course's students are kept in ascending order of their
+            // numbers, as the enrolment windows keep them; numbers were
+            // given in the order of insertion.
+            std::sort(chosen.begin(), chosen.end(),
+                      [](Reference<Student> a, Reference<Student> b) { return a.oid < b.oid; });
             c.students = chosen;
             courses_.push_back({db_.insert(c), c});
             ++counts_.courses;

@@ -134,6 +134,7 @@ private slots:
     void gridHeadingAndCells();
     void gridReportsSelectionByArrowKeys();
     void gridDoubleClickNumbersRowsWithTheHeading();
+    void gridInsertsAndDeletesRows();
     void gridMultiSelectionTop();
 
     void errorInHandlerIsShownAndProgramGoesOn();
@@ -415,6 +416,30 @@ void TestDialogs::gridReportsSelectionByArrowKeys() {
     QTest::keyClick(&grid, Qt::Key_Up);
     QCOMPARE(selected.last().at(1).toInt(), 2);
     QCOMPARE(grid.selectionTop(), 2);
+}
+
+void TestDialogs::gridInsertsAndDeletesRows() {
+    StringGrid grid;
+    grid.setColCount(2);
+    grid.setRowTexts(0, {"編號", "名稱"});
+    grid.insertRow(1, {"2", "乙"});
+    grid.insertRow(1, {"1", "甲"});
+    grid.insertRow(9, {"4"}); // past the end: added at the end, missing cells empty
+    grid.insertRow(3, {"3", "丙", "extra cell dropped"});
+    QCOMPARE(grid.rowCount(), 5);
+    QStringList firstColumn;
+    for (int r = 1; r < grid.rowCount(); ++r)
+        firstColumn << grid.cell(0, r);
+    QCOMPARE(firstColumn, QStringList({"1", "2", "3", "4"}));
+    QCOMPARE(grid.cell(1, 4), QString(""));
+    QCOMPARE(grid.rowTexts(3), QStringList({"3", "丙"}));
+    grid.deleteRow(2);
+    QCOMPARE(grid.rowTexts(2), QStringList({"3", "丙"}));
+    // The heading and rows past the end are never taken out.
+    grid.deleteRow(0);
+    grid.deleteRow(7);
+    QCOMPARE(grid.rowCount(), 4);
+    QCOMPARE(grid.cell(1, 0), QString("名稱"));
 }
 
 void TestDialogs::gridDoubleClickNumbersRowsWithTheHeading() {

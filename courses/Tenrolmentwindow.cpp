@@ -1,0 +1,102 @@
+#include "Tenrolmentwindow.h"
+
+#include "Formlayout.h"
+#include "Formprinter.h"
+#include "Helpfiles.h"
+#include "Modalseam.h"
+#include "Stringgrid.h"
+#include "Tprintpreviewform.h"
+#include "Windowactions.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+constexpr int ListCaptionHeight = 24;
+constexpr int ButtonHeight = 30;
+constexpr int ButtonGap = 8;
+// Done and cancel stand a little apart from the commands that change the list.
+constexpr int GroupGap = 16;
+
+} // namespace
+
+TEnrolmentWindow::TEnrolmentWindow(QWidget* owner, const QString& objectName, const QString& title,
+                                   const QString& countCaption, QSize size)
+    : QDialog(owner), countCaption_(countCaption) {
+    setObjectName(objectName);
+    setWindowTitle(title);
+    setFixedSize(size);
+    heading = MakeHeading(this, title);
+}
+
+void TEnrolmentWindow::buildList(const QString& caption, QRect listRect) {
+    auto* listLabel = new QLabel(caption, this);
+    listLabel->setGeometry(listRect.left(), listRect.top(), 120, ListCaptionHeight);
+    count = new QLabel(this);
+    count->setObjectName("count");
+    count->setGeometry(listRect.right() + 1 - 200, listRect.top(), 200, ListCaptionHeight);
+    count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    grid = new StringGrid(this);
+    grid->setObjectName("grid");
+    grid->setGeometry(listRect.adjusted(0, ListCaptionHeight + 4, 0, 0));
+}
+
+void TEnrolmentWindow::buildCommands(int top, int buttonWidth, const QString& helpPage) {
+    insertAction =
+        MakeAction(this, "insertAction", "加入 F2", Qt::Key_F2, [this] { insertActionExecute(); });
+    deleteAction =
+        MakeAction(this, "deleteAction", "刪除 F3", Qt::Key_F3, [this] { deleteActionExecute(); });
+    doneAction =
+        MakeAction(this, "doneAction", "完成 F4", Qt::Key_F4, [this] { doneActionExecute(); });
+    cancelAction = MakeAction(this, "cancelAction", "取消 Esc", Qt::Key_Escape,
+                              [this] { cancelActionExecute(); });
+    MakeAction(this, "helpAction", "說明 F1", Qt::Key_F1, [helpPage] { OpenHelp(helpPage); });
+    insertAction->setEnabled(false);
+    deleteAction->setEnabled(false);
+
+    int left = grid->geometry().left();
+    const auto next = [&left, buttonWidth](int gap) {
+        const int here = left;
+        left += buttonWidth + gap;
+        return here;
+    };
+    insertButton = MakeActionButton(this, "insertButton", insertAction, next(ButtonGap), top,
+                                    buttonWidth, ButtonHeight);
+    deleteButton = MakeActionButton(this, "deleteButton", deleteAction, next(ButtonGap), top,
+                                    buttonWidth, ButtonHeight);
+    printButton = new QPushButton("列印", this);
+    printButton->setObjectName("printButton");
+    printButton->setGeometry(next(GroupGap), top, buttonWidth, ButtonHeight);
+    printButton->setToolTip("列印輸出");
+    printButton->setAutoDefault(false);
+    connect(printButton, &QPushButton::clicked, this, &TEnrolmentWindow::printButtonClick);
+    uSave = MakeActionButton(this, "uSave", doneAction, next(ButtonGap), top, buttonWidth,
+                             ButtonHeight);
+    uCancel = MakeActionButton(this, "uCancel", cancelAction, next(ButtonGap), top, buttonWidth,
+                               ButtonHeight);
+}
+
+void TEnrolmentWindow::refreshCount() {
+    count->setText(countCaption_ + QString::number(grid->rowCount() - 1));
+}
+
+void TEnrolmentWindow::enableChanges() {
+    insertAction->setEnabled(true);
+    deleteAction->setEnabled(true);
+}
+
+void TEnrolmentWindow::doneActionExecute() {
+    accept();
+}
+
+void TEnrolmentWindow::cancelActionExecute() {
+    reject();
+}
+
+void TEnrolmentWindow::printButtonClick() {
+    TPrintPreviewForm preview(this);
+    PrintFormControls(&preview, this, 100, 50);
+    ShowModal(&preview);
+}

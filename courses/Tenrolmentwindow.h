@@ -1,0 +1,54 @@
+// What the two enrolment windows share: the heading, the count above the
+// list, the list itself and the strip of commands below it (add F2, remove
+// F3, print, done F4, cancel Esc, help F1). Add and remove stay disabled
+// until the window shows a course or a student.
+#pragma once
+
+#include <QDialog>
+#include <QRect>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class StringGrid;
+
+class TEnrolmentWindow : public QDialog {
+    Q_OBJECT
+public:
+    QLabel* heading = nullptr;
+    QLabel* count = nullptr;
+    StringGrid* grid = nullptr;
+    QPushButton* insertButton = nullptr;
+    QPushButton* deleteButton = nullptr;
+    QPushButton* printButton = nullptr;
+    QPushButton* uSave = nullptr;
+    QPushButton* uCancel = nullptr;
+    QAction* insertAction = nullptr;
+    QAction* deleteAction = nullptr;
+    QAction* doneAction = nullptr;
+    QAction* cancelAction = nullptr;
+
+    virtual void insertActionExecute() = 0;
+    virtual void deleteActionExecute() = 0;
+    void doneActionExecute();
+    void cancelActionExecute();
+    void printButtonClick();
+
+protected:
+    // `title` is the caption and the heading; the count reads
+    // `countCaption` followed by the number of rows.
+    TEnrolmentWindow(QWidget* owner, const QString& objectName, const QString& title,
+                     const QString& countCaption, QSize size);
+
+    // The caption of the list at the top left of `listRect`, the count at its
+    // top right, the grid below them.
+    void buildList(const QString& caption, QRect listRect);
+    // The five buttons in a row from the left edge of the list at `top`.
+    void buildCommands(int top, int buttonWidth, const QString& helpPage);
+    void refreshCount();
+    // Add and remove work once a course or a student is shown.
+    void enableChanges();
+
+private:
+    QString countCaption_;
+};

@@ -1,0 +1,88 @@
+// The demonstration centre: the same size always writes the same records,
+// and they are records the windows could have written themselves.
+#include "Demodata.h"
+#include "Testsupport.h"
+#include "Velmodatabase.h"
+
+#include <QtTest>
+
+class TestDemoData : public QObject {
+    Q_OBJECT
+private slots:
+    void sameSizeWritesTheSameCentre();
+    void recordsAreConsistent();
+};
+
+namespace {
+
+// Every row of the tables that carry the centre's figures, as text.
+QStringList contents() {
+    QStringList out;
+    for (const char* sql :
+         {"SELECT id, chineseName, tel1 FROM Student ORDER BY oid",
+          "SELECT id, chineseName FROM Teacher ORDER BY oid",
+          "SELECT code, title, startTime, completeDate, hours, hourlyRate, teacher FROM Course "
+          "ORDER BY oid",
+          "SELECT course, student, position FROM Course_students ORDER BY course, position",
+          "SELECT transDate, course, teacher, hours, hourlyRate FROM ClassTake ORDER BY oid",
+          "SELECT status, student, classTake FROM Attendance ORDER BY oid"}) {
+        SQLite::Statement q = Database().query(sql);
+        while (q.executeStep()) {
+            QStringList row;
+            for (int c = 0; c < q.getColumnCount(); ++c)
+                row << QString::fromUtf8(q.getColumn(c).getText());
+            out << row.join('|');
+        }
+    }
+    Database().commit();
+    return out;
+}
+
+QStringList generateInFreshFolder(DemoCounts& counts) {
+    FreshDatabase fresh;
+    counts = GenerateDemo(Database(), SmallDemo());
+    return contents();
+}
+
+qint64 count(const char* sql) {
+    SQLite::Statement q = Database().query(sql);
+    q.executeStep();
+    const qint64 n = q.getColumn(0).getInt64();
+    Database().commit();
+    return n;
+}
+
+} // namespace
+
+void TestDemoData::sameSizeWritesTheSameCentre() {
+    DemoCounts first, second;
+    const QStringList a = generateInFreshFolder(first);
+    const QStringList b = generateInFreshFolder(second);
+    QVERIFY(first.lessons > 0 && first.attendances > 0);
+    QCOMPARE(second.attendances, first.attendances);
+    QCOMPARE(a.size(), b.size());
+    QCOMPARE(a, b);
+}
+
+void TestDemoData::recordsAreConsistent() {
+    FreshDatabase fresh;
+    const DemoCounts counts = GenerateDemo(Database(), SmallDemo());
+    QCOMPARE(count("SELECT count(*) FROM Student"), counts.students);
+    QCOMPARE(count("SELECT count(*) FROM Attendance"), counts.attendances);
+    // Every reference points at a record that exists.
+    QCOMPARE(count("SELECT count(*) FROM pragma_foreign_key_check"), 0);
+    // A course's students stand in ascending order of their numbers, as the
+    // enrolment windows keep them, and nobody is enrolled twice.
+    QCOMPARE(count("SELECT count(*) FROM Course_students a JOIN Course_students b ON "
+                   "a.course = b.course AND a.position < b.position JOIN Student sa ON "
+                   "sa.oid = a.student JOIN Student sb ON sb.oid = b.student WHERE sa.id >= sb.id"),
+             0);
+    // Every lesson falls between its course's start and completion.
+    QCOMPARE(count("SELECT count(*) FROM ClassTake JOIN Course ON Course.oid = ClassTake.course "
+                   "WHERE ClassTake.transDate < Course.startDate OR ClassTake.transDate > "
+                   "Course.completeDate"),
+             0);
+}
+
+QTEST_MAIN(TestDemoData)
+#include "tst_demodata.moc"
