@@ -1,8 +1,12 @@
 #include "Reportgrid.h"
 
+#include "Centrename.h"
 #include "Cp950.h"
 #include "Datetime.h"
+#include "Modalseam.h"
 #include "Stringgrid.h"
+#include "Tprintpreviewform.h"
+#include "Velmodatabase.h"
 
 #include <QDateTimeEdit>
 #include <QFontMetrics>
@@ -134,4 +138,14 @@ QDateTimeEdit* MakeDatePicker(QWidget* parent, const QString& objectName) {
 
 QString RangeText(const QDateTime& from, const QDateTime& to) {
     return "由 " + ReportDateText(from.date()) + " 至 " + ReportDateText(to.date());
+}
+
+void PrintReportWindow(QWidget* window, const QDateTimeEdit* from, const QDateTimeEdit* to,
+                       StringGrid* grid, int lastTextColumn) {
+    TPrintPreviewForm preview(window);
+    preview.PrintTitles(CentreName(Database()), window->windowTitle(),
+                        RangeText(from->dateTime(), to->dateTime()));
+    Database().commit();
+    preview.PrintGrid(50, 150, grid, lastTextColumn);
+    ShowModal(&preview);
 }

@@ -49,3 +49,8 @@ QString LessonDateTimeText(dbDateTime transDate);
 QDateTimeEdit* MakeDatePicker(QWidget* parent, const QString& objectName);
 // The print heading of a range: "由 " from " 至 " to.
 QString RangeText(const QDateTime& from, const QDateTime& to);
+
+// The print of a report window: the centre's name, the window's caption and
+// the range as titles, the grid at (50, 150), in the print window.
+void PrintReportWindow(QWidget* window, const QDateTimeEdit* from, const QDateTimeEdit* to,
+                       StringGrid* grid, int lastTextColumn);

@@ -183,18 +183,21 @@ StudentSummary SumByStudent(velmoDatabase& db, ReportRange range) {
     return out;
 }
 
-DetailReport CourseDetail(velmoDatabase& db, ReportRange range, Reference<Course> course) {
-    SQLite::Statement s = db.query(
-        "SELECT ct.transDate, t.id, t.chineseName, ct.hourlyRate, ct.hours, "
-        "(SELECT COUNT(*) FROM Attendance AS a WHERE a.classTake = ct.oid) "
-        "FROM ClassTake AS ct LEFT JOIN Teacher AS t ON t.oid = ct.teacher "
-        "WHERE ct.transDate BETWEEN ?1 AND ?2 AND ct.course = ?3 ORDER BY ct.transDate, ct.oid",
-        {range.from, range.till, course.oid});
+namespace {
+
+// The lessons of a course or of a teacher, one row each: the selection
+// names the lesson's date, the number and name of the other side (the
+// teacher of a course's lesson, the course of a teacher's lesson), the
+// lesson's fee and hours and its attendance count, which is what a lesson
+// is charged for.
+DetailReport lessonDetail(velmoDatabase& db, const std::string& sql, ReportRange range, qint64 oid,
+                          QString DetailRow::*otherSide) {
+    SQLite::Statement s = db.query(sql, {range.from, range.till, oid});
     DetailReport out;
     while (s.executeStep()) {
         DetailRow row;
         row.transDate = s.getColumn(0).getInt64();
-        row.teacher = numberAndName(s, 1, 2);
+        row.*otherSide = numberAndName(s, 1, 2);
         row.hourlyRate = static_cast<float>(s.getColumn(3).getDouble());
         row.hours = static_cast<float>(s.getColumn(4).getDouble());
         row.people = s.getColumn(5).getInt();
@@ -204,25 +207,26 @@ DetailReport CourseDetail(velmoDatabase& db, ReportRange range, Reference<Course
     return out;
 }
 
+} // namespace
+
+DetailReport CourseDetail(velmoDatabase& db, ReportRange range, Reference<Course> course) {
+    return lessonDetail(
+        db,
+        "SELECT ct.transDate, t.id, t.chineseName, ct.hourlyRate, ct.hours, "
+        "(SELECT COUNT(*) FROM Attendance AS a WHERE a.classTake = ct.oid) "
+        "FROM ClassTake AS ct LEFT JOIN Teacher AS t ON t.oid = ct.teacher "
+        "WHERE ct.transDate BETWEEN ?1 AND ?2 AND ct.course = ?3 ORDER BY ct.transDate, ct.oid",
+        range, course.oid, &DetailRow::teacher);
+}
+
 DetailReport TeacherDetail(velmoDatabase& db, ReportRange range, Reference<Teacher> teacher) {
-    SQLite::Statement s = db.query(
+    return lessonDetail(
+        db,
         "SELECT ct.transDate, c.code, c.title, ct.hourlyRate, ct.hours, "
         "(SELECT COUNT(*) FROM Attendance AS a WHERE a.classTake = ct.oid) "
         "FROM ClassTake AS ct LEFT JOIN Course AS c ON c.oid = ct.course "
         "WHERE ct.transDate BETWEEN ?1 AND ?2 AND ct.teacher = ?3 ORDER BY ct.transDate, ct.oid",
-        {range.from, range.till, teacher.oid});
-    DetailReport out;
-    while (s.executeStep()) {
-        DetailRow row;
-        row.transDate = s.getColumn(0).getInt64();
-        row.course = numberAndName(s, 1, 2);
-        row.hourlyRate = static_cast<float>(s.getColumn(3).getDouble());
-        row.hours = static_cast<float>(s.getColumn(4).getDouble());
-        row.people = s.getColumn(5).getInt();
-        row.amount = LessonAmount(row.hourlyRate, row.hours, row.people);
-        addToTotals(out, row);
-    }
-    return out;
+        range, teacher.oid, &DetailRow::course);
 }
 
 DetailReport StudentDetail(velmoDatabase& db, ReportRange range, Reference<Student> student) {

@@ -1,13 +1,10 @@
 #include "Tdetailreportform.h"
 
-#include "Centrename.h"
 #include "Datetime.h"
 #include "Gridexport.h"
-#include "Modalseam.h"
 #include "Numbertext.h"
 #include "Reportgrid.h"
 #include "Stringgrid.h"
-#include "Tprintpreviewform.h"
 #include "Velmodatabase.h"
 #include "Windowplacement.h"
 
@@ -142,12 +139,7 @@ void TDetailReportForm::gridDrawCell(QPainter* painter, int col, int row, const 
 }
 
 void TDetailReportForm::printButtonClick() {
-    TPrintPreviewForm preview(this);
-    preview.PrintTitles(CentreName(Database()), windowTitle(),
-                        RangeText(fromDate->dateTime(), toDate->dateTime()));
-    Database().commit();
-    preview.PrintGrid(50, 150, grid, lastTextColumn);
-    ShowModal(&preview);
+    PrintReportWindow(this, fromDate, toDate, grid, lastTextColumn);
 }
 
 void TDetailReportForm::exportButtonClick() {

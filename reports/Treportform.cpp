@@ -1,6 +1,5 @@
 #include "Treportform.h"
 
-#include "Centrename.h"
 #include "Datetime.h"
 #include "Gridexport.h"
 #include "Modalseam.h"
@@ -8,7 +7,6 @@
 #include "Reportgrid.h"
 #include "Stringgrid.h"
 #include "Tdetailreportform.h"
-#include "Tprintpreviewform.h"
 #include "Velmodatabase.h"
 #include "Windowactions.h"
 
@@ -206,12 +204,7 @@ void TReportForm::gridDblClick(int, int row) {
 }
 
 void TReportForm::printButtonClick() {
-    TPrintPreviewForm preview(this);
-    preview.PrintTitles(CentreName(Database()), windowTitle(),
-                        RangeText(fromDate->dateTime(), toDate->dateTime()));
-    Database().commit();
-    preview.PrintGrid(50, 150, grid, lastTextColumn);
-    ShowModal(&preview);
+    PrintReportWindow(this, fromDate, toDate, grid, lastTextColumn);
 }
 
 void TReportForm::exportButtonClick() {
