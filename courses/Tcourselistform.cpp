@@ -1,6 +1,5 @@
 #include "Tcourselistform.h"
 
-#include "Centrename.h"
 #include "Datetime.h"
 #include "Gridexport.h"
 #include "Helpfiles.h"
@@ -349,11 +348,7 @@ void TCourseListForm::exportActionExecute() {
 void TCourseListForm::printActionExecute() {
     if (choosing())
         return;
-    TPrintPreviewForm preview(this);
-    preview.PrintTitles(CentreName(Database()), windowTitle(), "");
-    preview.PrintGrid(50, 130, grid, -1);
-    Database().commit();
-    ShowModal(&preview);
+    PrintListWindow(this, grid);
 }
 
 void TCourseListForm::closeActionExecute() {

@@ -1,9 +1,11 @@
 #include "Tprintpreviewform.h"
 
+#include "Centrename.h"
 #include "Exportfiles.h"
 #include "Filedialogs.h"
 #include "Gridprinter.h"
 #include "Messageboxes.h"
+#include "Modalseam.h"
 #include "Numbertext.h"
 #include "Pagepreview.h"
 #include "Platformseams.h"
@@ -595,4 +597,12 @@ void TPrintPreviewForm::exportButtonClick() {
                        ", 開啟嗎?",
                    this))
         OpenWithDesktop(file);
+}
+
+void PrintListWindow(QWidget* window, StringGrid* grid) {
+    TPrintPreviewForm preview(window);
+    preview.PrintTitles(CentreName(Database()), window->windowTitle(), "");
+    preview.PrintGrid(50, 130, grid, -1);
+    Database().commit();
+    ShowModal(&preview);
 }

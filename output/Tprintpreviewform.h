@@ -99,3 +99,7 @@ private:
     bool closed_ = false;
     QScrollArea* scroll_;
 };
+
+// The print of a list window: the centre's name and the window's caption as
+// titles, the whole grid at (50, 130), shown in the print window.
+void PrintListWindow(QWidget* window, StringGrid* grid);

@@ -5,12 +5,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QVector>
 
 class QAction;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 class TPersonForm : public QDialog {
@@ -48,6 +48,35 @@ protected:
     void setTabChain(const QVector<QWidget*>& boxes);
     // The number box as a whole number; says "編號錯誤." when it is none.
     bool readNumber(qint32& number);
+
+    // The fields students and teachers both have, from the record into the
+    // boxes and back (the number through readNumber).
+    template <class Person> void showPersonFields(const Person& person) {
+        id->setText(QString::number(person.id));
+        chineseName->setText(person.chineseName);
+        tel1->setText(person.tel1);
+        tel2->setText(person.tel2);
+        tel3->setText(person.tel3);
+        fax->setText(person.fax);
+        email->setText(person.email);
+        address->setPlainText(person.address);
+        remark->setPlainText(person.remark);
+    }
+    template <class Person> bool readPersonFields(Person& person) {
+        qint32 number = 0;
+        if (!readNumber(number))
+            return false;
+        person.id = number;
+        person.chineseName = chineseName->text();
+        person.tel1 = tel1->text();
+        person.tel2 = tel2->text();
+        person.tel3 = tel3->text();
+        person.fax = fax->text();
+        person.email = email->text();
+        person.address = address->toPlainText();
+        person.remark = remark->toPlainText();
+        return true;
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -1,6 +1,5 @@
 #include "Tpersonlistform.h"
 
-#include "Centrename.h"
 #include "Numbertext.h"
 #include "Tprintpreviewform.h"
 #include "Uppercaseinput.h"
@@ -303,11 +302,7 @@ void TPersonListForm::exportActionExecute() {
 void TPersonListForm::printActionExecute() {
     if (choosing())
         return;
-    TPrintPreviewForm preview(this);
-    preview.PrintTitles(CentreName(Database()), windowTitle(), "");
-    preview.PrintGrid(50, 130, grid, -1);
-    Database().commit();
-    ShowModal(&preview);
+    PrintListWindow(this, grid);
 }
 
 void TPersonListForm::closeActionExecute() {

@@ -21,33 +21,15 @@ TStudentForm::TStudentForm(QWidget* owner) : TPersonForm(owner, "TStudentForm", 
 }
 
 void TStudentForm::fillForm(const Student& student) {
-    id->setText(QString::number(student.id));
-    chineseName->setText(student.chineseName);
-    tel1->setText(student.tel1);
-    tel2->setText(student.tel2);
-    tel3->setText(student.tel3);
-    fax->setText(student.fax);
-    email->setText(student.email);
-    address->setPlainText(student.address);
-    remark->setPlainText(student.remark);
+    showPersonFields(student);
     schoolName->setText(student.schoolName);
     parentName->setText(student.parentName);
     parentTel->setText(student.parentTel);
 }
 
 bool TStudentForm::fillRecord(Student& student) {
-    qint32 number = 0;
-    if (!readNumber(number))
+    if (!readPersonFields(student))
         return false;
-    student.id = number;
-    student.chineseName = chineseName->text();
-    student.tel1 = tel1->text();
-    student.tel2 = tel2->text();
-    student.tel3 = tel3->text();
-    student.fax = fax->text();
-    student.email = email->text();
-    student.address = address->toPlainText();
-    student.remark = remark->toPlainText();
     student.schoolName = schoolName->text();
     student.parentName = parentName->text();
     student.parentTel = parentTel->text();

@@ -17,29 +17,9 @@ TTeacherForm::TTeacherForm(QWidget* owner) : TPersonForm(owner, "TTeacherForm", 
 }
 
 void TTeacherForm::fillForm(const Teacher& teacher) {
-    id->setText(QString::number(teacher.id));
-    chineseName->setText(teacher.chineseName);
-    tel1->setText(teacher.tel1);
-    tel2->setText(teacher.tel2);
-    tel3->setText(teacher.tel3);
-    fax->setText(teacher.fax);
-    email->setText(teacher.email);
-    address->setPlainText(teacher.address);
-    remark->setPlainText(teacher.remark);
+    showPersonFields(teacher);
 }
 
 bool TTeacherForm::fillRecord(Teacher& teacher) {
-    qint32 number = 0;
-    if (!readNumber(number))
-        return false;
-    teacher.id = number;
-    teacher.chineseName = chineseName->text();
-    teacher.tel1 = tel1->text();
-    teacher.tel2 = tel2->text();
-    teacher.tel3 = tel3->text();
-    teacher.fax = fax->text();
-    teacher.email = email->text();
-    teacher.address = address->toPlainText();
-    teacher.remark = remark->toPlainText();
-    return true;
+    return readPersonFields(teacher);
 }
