@@ -43,8 +43,3 @@ QLabel* MakeHeading(QWidget* window, const QString& text) {
     heading->setFont(f);
     return heading;
 }
-
-void CentreWindow(QWidget* window) {
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
-}

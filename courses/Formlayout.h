@@ -16,5 +16,3 @@ QLineEdit* PlaceEdit(QWidget* parent, const QString& name, int left, int top, in
 QLineEdit* PlaceReadOnlyBox(QWidget* parent, const QString& name, int left, int top, int width);
 // The heading across the top of the window: large, bold, underlined.
 QLabel* MakeHeading(QWidget* window, const QString& text);
-// Puts the window in the middle of the screen.
-void CentreWindow(QWidget* window);

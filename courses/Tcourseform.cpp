@@ -14,6 +14,7 @@
 #include "Uppercasevalidator.h"
 #include "Velmodatabase.h"
 #include "Windowactions.h"
+#include "Windowplacement.h"
 
 #include <QDateEdit>
 #include <QKeyEvent>
@@ -59,7 +60,7 @@ TCourseForm::TCourseForm(QWidget* owner) : QDialog(owner) {
     hours->setText("0");
     hourlyRate->setText("0");
 
-    CentreWindow(this);
+    CentreOnScreen(this);
 }
 
 void TCourseForm::buildControls() {

@@ -13,6 +13,7 @@
 #include "Uppercasevalidator.h"
 #include "Velmodatabase.h"
 #include "Windowactions.h"
+#include "Windowplacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,10 +68,7 @@ TCourseListForm::TCourseListForm(QWidget* owner, bool choosing) : QDialog(owner)
     MakeAction(this, "helpAction", "說明 F1", Qt::Key_F1, [] { OpenHelp("courselist.htm"); });
     if (choosing)
         actionPanel->hide();
-    // Maximized: the screen's working area, also without a window manager.
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
-    setWindowState(Qt::WindowMaximized);
+    Maximize(this);
     sortBy->setCurrentIndex(0);
     fillGrid();
 }

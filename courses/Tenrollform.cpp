@@ -11,6 +11,7 @@
 #include "Tcourselistform.h"
 #include "Tstudentlistform.h"
 #include "Velmodatabase.h"
+#include "Windowplacement.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,7 +29,7 @@ TEnrollForm::TEnrollForm(QWidget* owner)
     buildControls();
     studentChooser = new TStudentListForm(this, true);
     refreshCount();
-    CentreWindow(this);
+    CentreOnScreen(this);
 }
 
 void TEnrollForm::buildControls() {

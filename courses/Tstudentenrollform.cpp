@@ -11,6 +11,7 @@
 #include "Tcourselistform.h"
 #include "Tstudentlistform.h"
 #include "Velmodatabase.h"
+#include "Windowplacement.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,7 +37,7 @@ TStudentEnrollForm::TStudentEnrollForm(QWidget* owner)
     buildControls();
     courseChooser = new TCourseListForm(this, true);
     refreshCount();
-    CentreWindow(this);
+    CentreOnScreen(this);
 }
 
 void TStudentEnrollForm::buildControls() {

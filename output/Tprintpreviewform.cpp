@@ -14,6 +14,7 @@
 #include "Velmodatabase.h"
 #include "Velmoerror.h"
 #include "Windowactions.h"
+#include "Windowplacement.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -67,11 +68,6 @@ QLineEdit* box(QWidget* parent, const QString& name, const QString& text, int le
     return e;
 }
 
-void centreOnScreen(QWidget* window) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
-}
-
 bool isEnter(QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return false;
@@ -120,7 +116,7 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* owner) : QDialog(owner) {
     layout->addWidget(top);
     layout->addWidget(scroll_, 1);
     layout->addWidget(status);
-    centreOnScreen(this);
+    CentreOnScreen(this);
 
     // Creation: clear pages with 5 mm margins, printers, defaults, setup.
     surface_.clear();
@@ -254,7 +250,7 @@ void TPrintPreviewForm::setSizeBoxesEditable(bool editable) {
 void TPrintPreviewForm::PrintTitles(const QString& first, const QString& second,
                                     const QString& third) {
     titles_ = {first, second, third};
-    setWindowState(windowState() | Qt::WindowMaximized);
+    Maximize(this);
     const bool hasSecond = !second.trimmed().isEmpty();
     const bool hasThird = !third.trimmed().isEmpty();
     const int sheetWidth = static_cast<int>(surface_.pageWidthPixels());

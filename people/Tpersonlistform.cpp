@@ -4,6 +4,7 @@
 #include "Tprintpreviewform.h"
 #include "Uppercaseinput.h"
 #include "Windowactions.h"
+#include "Windowplacement.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -40,10 +41,7 @@ TPersonListForm::TPersonListForm(QWidget* owner, bool choosing, const Layout& la
     setWindowTitle(layout.caption);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    // Maximized; the screen's working area also without a window manager.
-    if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
-    setWindowState(Qt::WindowMaximized);
+    Maximize(this);
 
     buildActionPanel();
     buildSearchPanel();

@@ -11,6 +11,7 @@
 #include "Tteacherlistform.h"
 #include "Velmodatabase.h"
 #include "Windowactions.h"
+#include "Windowplacement.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,7 +34,7 @@ TClassScheduleForm::TClassScheduleForm(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     resize(1024, 700);
-    setWindowState(Qt::WindowMaximized);
+    Maximize(this);
 
     auto* panel = new QWidget(this);
     panel->setObjectName("panel");

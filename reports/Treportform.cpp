@@ -9,6 +9,7 @@
 #include "Tdetailreportform.h"
 #include "Velmodatabase.h"
 #include "Windowactions.h"
+#include "Windowplacement.h"
 
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
@@ -60,7 +61,7 @@ TReportForm::TReportForm(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     resize(1024, 700);
-    setWindowState(Qt::WindowMaximized);
+    Maximize(this);
     buildControls();
 
     // A range runs from 00:00:00 of its first day to 23:59:59 of its last.
