@@ -1,9 +1,7 @@
 #include "Formlayout.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 
 #include <limits>
 

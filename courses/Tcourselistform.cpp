@@ -17,13 +17,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -346,7 +344,7 @@ void TCourseListForm::exportActionExecute() {
 void TCourseListForm::printActionExecute() {
     if (choosing())
         return;
-    PrintListWindow(this, grid);
+    PrintGridWindow(this, "", 130, grid, -1);
 }
 
 void TCourseListForm::closeActionExecute() {

@@ -4,14 +4,12 @@
 #include "Datetime.h"
 #include "Enrolment.h"
 #include "Formlayout.h"
-#include "Messageboxes.h"
 #include "Modalseam.h"
 #include "Numbertext.h"
 #include "Stringgrid.h"
 #include "Tcourselistform.h"
 #include "Tstudentlistform.h"
 #include "Velmodatabase.h"
-#include "Windowplacement.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,7 +27,6 @@ TEnrollForm::TEnrollForm(QWidget* owner)
     buildControls();
     studentChooser = new TStudentListForm(this, true);
     refreshCount();
-    CentreOnScreen(this);
 }
 
 void TEnrollForm::buildControls() {
@@ -117,14 +114,12 @@ void TEnrollForm::insertActionExecute() {
 }
 
 void TEnrollForm::deleteActionExecute() {
-    const int row = grid->selectionTop();
-    if (!courseRef || row < 1 || row > shownStudents.size())
+    if (!courseRef)
         return;
-    if (!ConfirmBox("刪除 " + grid->cell(0, row) + " " + grid->cell(1, row) + "?", this))
+    const int row = confirmedRowToRemove();
+    if (row < 1 || row > shownStudents.size())
         return;
     UnenrolStudent(courseRef, shownStudents[row - 1]);
     shownStudents.remove(row - 1);
-    grid->deleteRow(row);
-    grid->setRow(std::min(row, grid->rowCount() - 1));
-    refreshCount();
+    removeListRow(row);
 }

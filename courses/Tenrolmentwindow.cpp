@@ -3,10 +3,12 @@
 #include "Formlayout.h"
 #include "Formprinter.h"
 #include "Helpfiles.h"
+#include "Messageboxes.h"
 #include "Modalseam.h"
 #include "Stringgrid.h"
 #include "Tprintpreviewform.h"
 #include "Windowactions.h"
+#include "Windowplacement.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -28,6 +30,7 @@ TEnrolmentWindow::TEnrolmentWindow(QWidget* owner, const QString& objectName, co
     setWindowTitle(title);
     setFixedSize(size);
     heading = MakeHeading(this, title);
+    CentreOnScreen(this);
 }
 
 void TEnrolmentWindow::buildList(const QString& caption, QRect listRect) {
@@ -85,6 +88,21 @@ void TEnrolmentWindow::refreshCount() {
 void TEnrolmentWindow::enableChanges() {
     insertAction->setEnabled(true);
     deleteAction->setEnabled(true);
+}
+
+int TEnrolmentWindow::confirmedRowToRemove() {
+    const int row = grid->selectionTop();
+    if (row < 1)
+        return -1;
+    if (!ConfirmBox("刪除 " + grid->cell(0, row) + " " + grid->cell(1, row) + "?", this))
+        return -1;
+    return row;
+}
+
+void TEnrolmentWindow::removeListRow(int row) {
+    grid->deleteRow(row);
+    grid->setRow(std::min(row, grid->rowCount() - 1));
+    refreshCount();
 }
 
 void TEnrolmentWindow::doneActionExecute() {

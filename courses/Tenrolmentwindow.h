@@ -48,6 +48,12 @@ protected:
     void refreshCount();
     // Add and remove work once a course or a student is shown.
     void enableChanges();
+    // The selected data row once the user has confirmed its removal
+    // ("刪除 <number> <name>?"); -1 when there is none or the answer is no.
+    int confirmedRowToRemove();
+    // Takes the row out of the list, selects the row now in its place and
+    // counts again.
+    void removeListRow(int row);
 
 private:
     QString countCaption_;

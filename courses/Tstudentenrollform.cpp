@@ -4,14 +4,12 @@
 #include "Datetime.h"
 #include "Enrolment.h"
 #include "Formlayout.h"
-#include "Messageboxes.h"
 #include "Modalseam.h"
 #include "Numbertext.h"
 #include "Stringgrid.h"
 #include "Tcourselistform.h"
 #include "Tstudentlistform.h"
 #include "Velmodatabase.h"
-#include "Windowplacement.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,7 +35,6 @@ TStudentEnrollForm::TStudentEnrollForm(QWidget* owner)
     buildControls();
     courseChooser = new TCourseListForm(this, true);
     refreshCount();
-    CentreOnScreen(this);
 }
 
 void TStudentEnrollForm::buildControls() {
@@ -118,13 +115,11 @@ void TStudentEnrollForm::insertActionExecute() {
 }
 
 void TStudentEnrollForm::deleteActionExecute() {
-    const int row = grid->selectionTop();
-    if (!studentRef || row < 1)
+    if (!studentRef)
         return;
-    if (!ConfirmBox("刪除 " + grid->cell(0, row) + " " + grid->cell(1, row) + "?", this))
+    const int row = confirmedRowToRemove();
+    if (row < 1)
         return;
     UnenrolStudent(Reference<Course>(grid->cell(OidColumn, row).toLongLong()), studentRef);
-    grid->deleteRow(row);
-    grid->setRow(std::min(row, grid->rowCount() - 1));
-    refreshCount();
+    removeListRow(row);
 }

@@ -18,14 +18,12 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -595,10 +593,11 @@ void TPrintPreviewForm::exportButtonClick() {
         OpenWithDesktop(file);
 }
 
-void PrintListWindow(QWidget* window, StringGrid* grid) {
+void PrintGridWindow(QWidget* window, const QString& third, int top, StringGrid* grid,
+                     int lastTextColumn) {
     TPrintPreviewForm preview(window);
-    preview.PrintTitles(CentreName(Database()), window->windowTitle(), "");
-    preview.PrintGrid(50, 130, grid, -1);
+    preview.PrintTitles(CentreName(Database()), window->windowTitle(), third);
     Database().commit();
+    preview.PrintGrid(50, top, grid, lastTextColumn);
     ShowModal(&preview);
 }

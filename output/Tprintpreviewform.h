@@ -100,6 +100,8 @@ private:
     QScrollArea* scroll_;
 };
 
-// The print of a list window: the centre's name and the window's caption as
-// titles, the whole grid at (50, 130), shown in the print window.
-void PrintListWindow(QWidget* window, StringGrid* grid);
+// The print of a list or report window: the centre's name, the window's
+// caption and `third` (a report's range, empty for a list) as titles, the
+// whole grid at (50, top), shown in the print window.
+void PrintGridWindow(QWidget* window, const QString& third, int top, StringGrid* grid,
+                     int lastTextColumn);

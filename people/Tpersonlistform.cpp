@@ -7,13 +7,11 @@
 #include "Windowplacement.h"
 
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -300,7 +298,7 @@ void TPersonListForm::exportActionExecute() {
 void TPersonListForm::printActionExecute() {
     if (choosing())
         return;
-    PrintListWindow(this, grid);
+    PrintGridWindow(this, "", 130, grid, -1);
 }
 
 void TPersonListForm::closeActionExecute() {

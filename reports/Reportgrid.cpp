@@ -1,12 +1,9 @@
 #include "Reportgrid.h"
 
-#include "Centrename.h"
 #include "Cp950.h"
 #include "Datetime.h"
-#include "Modalseam.h"
 #include "Stringgrid.h"
 #include "Tprintpreviewform.h"
-#include "Velmodatabase.h"
 
 #include <QDateTimeEdit>
 #include <QFontMetrics>
@@ -142,10 +139,5 @@ QString RangeText(const QDateTime& from, const QDateTime& to) {
 
 void PrintReportWindow(QWidget* window, const QDateTimeEdit* from, const QDateTimeEdit* to,
                        StringGrid* grid, int lastTextColumn) {
-    TPrintPreviewForm preview(window);
-    preview.PrintTitles(CentreName(Database()), window->windowTitle(),
-                        RangeText(from->dateTime(), to->dateTime()));
-    Database().commit();
-    preview.PrintGrid(50, 150, grid, lastTextColumn);
-    ShowModal(&preview);
+    PrintGridWindow(window, RangeText(from->dateTime(), to->dateTime()), 150, grid, lastTextColumn);
 }
