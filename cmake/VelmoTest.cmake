@@ -3,10 +3,20 @@
 # platform, a fixed time zone, and a fresh temporary current folder and
 # runtime folder (made by tests/run-in-temp.sh), so tests never share a
 # database or a second-copy lock.
+#
+# velmo_add_store_test(name SOURCES ... LIBS ...) is the same for a test of
+# the data layer: it links no widget, so it builds with the windows off.
+function(velmo_add_store_test name)
+    velmo_add_test(${name} ${ARGN} SUPPORT velmo_store_testsupport)
+endfunction()
+
 function(velmo_add_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "TIMEOUT;SUPPORT" "SOURCES;LIBS" ${ARGN})
+    if(NOT T_SUPPORT)
+        set(T_SUPPORT velmo_testsupport)
+    endif()
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE velmo_testsupport ${T_LIBS} Qt6::Test)
+    target_link_libraries(${name} PRIVATE ${T_SUPPORT} ${T_LIBS} Qt6::Test)
     add_test(NAME ${name}
              COMMAND ${PROJECT_SOURCE_DIR}/tests/run-in-temp.sh $<TARGET_FILE:${name}>)
     if(NOT T_TIMEOUT)

@@ -3,28 +3,10 @@
 #include "Filedialogs.h"
 #include "Modalseam.h"
 #include "Platformseams.h"
-#include "Velmodatabase.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-
-FreshDatabase::FreshDatabase() : previous_(QDir::currentPath()) {
-    velmoDatabase& db = Database();
-    db.close();
-    db.databaseFolder.clear();
-    QDir::setCurrent(dir_.path());
-    if (!db.open("Tavelin"))
-        qFatal("cannot open the test database: %s", qPrintable(db.lastError()));
-}
-
-FreshDatabase::~FreshDatabase() {
-    Database().close();
-    Database().databaseFolder.clear();
-    QDir::setCurrent(previous_);
-    SetClockForTest(0);
-    ClearFileAnswersForTest();
-}
 
 ModalScript::ModalScript() {
     SetModalHandlerForTest([this](QDialog* d) -> int {

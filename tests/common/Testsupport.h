@@ -1,8 +1,6 @@
 // Shared helpers of the test programs.
 //
-// FreshDatabase: each test function that touches records makes one; it
-// closes the program's database, moves into a new empty folder and opens
-// "Tavelin" there.
+// FreshDatabase (Storetestsupport.h): a new empty database in a new folder.
 //
 // ModalScript: answers the modal dialogs the code under test shows, in
 // order. Each step receives the dialog and returns its result; every
@@ -11,23 +9,14 @@
 // shown when no step is left fails the test and is cancelled.
 #pragma once
 
+#include "Storetestsupport.h"
+
 #include <QDialog>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
 #include <functional>
-
-class FreshDatabase {
-public:
-    FreshDatabase();
-    ~FreshDatabase();
-    QString folder() const { return dir_.path(); }
-
-private:
-    QTemporaryDir dir_;
-    QString previous_;
-};
 
 class ModalScript {
 public:

@@ -2,7 +2,7 @@
 // worked out by hand in Reportfixture.h.
 #include "Reportfixture.h"
 #include "Reportsums.h"
-#include "Testsupport.h"
+#include "Storetestsupport.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "Datetime.h"
 
-#include "Platformseams.h"
+#include "Clock.h"
 
 #include <QLocale>
 #include <QRegularExpression>

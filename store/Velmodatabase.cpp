@@ -2,6 +2,7 @@
 
 #include "Cp950.h"
 #include "Foldercheck.h"
+#include "Storeerror.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +85,7 @@ bool velmoDatabase::open(const QString& name, const QString& fileName) {
     if (databaseFolder.isEmpty()) {
         const QString here = QDir::currentPath();
         if (IsRefusedFolder(here)) {
-            lastError_ = "refused file system: " + here;
+            lastError_ = "資料夾在網絡、光碟或唯讀的儲存裝置上, 資料庫不能放在這裏.\n" + here;
             return false;
         }
         databaseFolder = here;
@@ -98,7 +99,7 @@ bool velmoDatabase::open(const QString& name, const QString& fileName) {
     try {
         db_ = std::make_unique<SQLite::Database>(filePath_.toStdString(),
                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db_->setBusyTimeout(24 * 3600 * 1000);
+        db_->setBusyTimeout(busyTimeoutMs);
         sqlite3_create_collation_v2(db_->getHandle(), "CP950", SQLITE_UTF8, nullptr, collateCp950,
                                     nullptr);
         // Reading the schema first fails on a file that is not a database,
@@ -108,17 +109,28 @@ bool velmoDatabase::open(const QString& name, const QString& fileName) {
         // before anything is written to it. The quick check reads every
         // page once, without the slower index comparisons.
         if (db_->execAndGet("PRAGMA quick_check(1)").getString() != "ok")
-            throw SQLite::Exception("the database file is damaged");
+            throw SQLite::Exception("the database file is damaged", SQLITE_CORRUPT);
         // A file written by a later version of the program may hold columns
         // this one does not describe; upgrading it here would drop them.
         if (db_->execAndGet("PRAGMA user_version").getInt() > Schema::Version)
-            throw SQLite::Exception("the database file is from a later version of the program");
+            throw velmoError("資料庫由較新版本的程式寫入, 這版本不能開啟.");
         db_->exec("PRAGMA synchronous = FULL");
+        // The database must be writable now: a program holding it is
+        // reported at once instead of at the first change.
+        db_->exec("BEGIN IMMEDIATE");
+        db_->exec("COMMIT");
         if (!otherCopy_)
             Schema::apply(*db_);
         db_->exec("PRAGMA foreign_keys = ON");
+    } catch (const velmoError& e) {
+        lastError_ = e.message();
+    } catch (const SQLite::Exception& e) {
+        const int code = e.getExtendedErrorCode() > 0 ? e.getExtendedErrorCode() : e.getErrorCode();
+        lastError_ = DatabaseFaultMessage(FaultOfSqliteCode(code), QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
         lastError_ = QString::fromUtf8(e.what());
+    }
+    if (!lastError_.isEmpty()) {
         db_.reset();
         releaseLock();
         return false;
@@ -182,12 +194,37 @@ void velmoDatabase::rollback() {
         db_->exec("ROLLBACK");
 }
 
+void velmoDatabase::beginWrite() {
+    writeFailed_ = false;
+    if (inTransaction()) {
+        if (sqlite3_txn_state(db_->getHandle(), nullptr) == SQLITE_TXN_WRITE)
+            db_->exec("ROLLBACK");
+        else
+            db_->exec("COMMIT");
+    }
+    handle().exec("BEGIN IMMEDIATE");
+}
+
+void velmoDatabase::leaveWrite(bool completed) {
+    --writeDepth_;
+    if (!completed)
+        writeFailed_ = true;
+}
+
+void velmoDatabase::abandonTransaction() {
+    if (!db_)
+        return;
+    if (inTransaction())
+        sqlite3_exec(db_->getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    writeFailed_ = false;
+}
+
 void velmoDatabase::close() {
     if (db_) {
-        if (inTransaction())
-            db_->exec("ROLLBACK");
+        abandonTransaction();
         db_.reset();
     }
+    writeDepth_ = 0;
     releaseLock();
     otherCopy_ = false;
 }

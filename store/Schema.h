@@ -45,7 +45,9 @@ VELMO_TABLE(MailSetup)
 
 namespace Schema {
 
-// The schema number kept in PRAGMA user_version.
+// The schema number kept in PRAGMA user_version. Raise it with every
+// change of a table's or an index's definition, and add the step that
+// brings a file of the version before to it.
 constexpr int Version = 1;
 
 // The nine record tables plus the helper tables, as "CREATE TABLE" texts.
@@ -57,11 +59,24 @@ struct TableDefinition {
 std::vector<TableDefinition> tables();
 std::vector<std::string> indexes(); // CREATE INDEX IF NOT EXISTS statements
 
-// Brings a database to the described schema in one transaction: creates
-// missing tables and indexes, and rebuilds a table whose stored columns
-// differ from the description, keeping its rows (columns no longer
-// described are dropped, new ones take their defaults).
+// One numbered upgrade: brings a file of version - 1 to version. Each runs
+// in a transaction of its own with foreign keys checked before its commit.
+struct Step {
+    int version;
+    void (*run)(SQLite::Database& db);
+};
+const std::vector<Step>& steps();
+
+// Brings a database to Version: runs every step above the stored version,
+// each in its own transaction, then creates any table or index still
+// missing. A file at Version keeps its tables as they are, so a column
+// this build does not describe is never dropped. A file of a later
+// version is refused by the caller before this runs.
 void apply(SQLite::Database& db);
+
+// A digest of every table and index definition; a test pins it to Version,
+// so a definition cannot change without a new version and step.
+std::string fingerprint();
 
 // Text helpers used by the cursors.
 std::string columnList(const std::string& table, const std::vector<std::string>& names);

@@ -1,7 +1,7 @@
 // The records on SQLite: tables, cursors, transactions, the relations and
 // their refusals, schema upgrades, files that are not databases, dates past
 // 2038, the second-copy check and the folder check.
-#include "Testsupport.h"
+#include "Storetestsupport.h"
 
 #include "Foldercheck.h"
 #include "Velmodatabase.h"

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <set>
 
 QString columnText(SQLite::Statement& s, int index) {
@@ -293,35 +294,105 @@ std::vector<std::string> indexes() {
     };
 }
 
+namespace {
+
+// Version 1: the first numbered layout. Files from before the numbering
+// (version 0) may lack tables or hold the columns in another order; each
+// table is made or rebuilt to the described shape, keeping its rows.
+void firstLayout(SQLite::Database& db) {
+    for (const auto& t : tables()) {
+        auto stored = storedColumns(db, t.name);
+        if (stored.empty())
+            db.exec(t.createSql);
+        else if (stored != t.columns)
+            rebuild(db, t, stored);
+    }
+}
+
+void checkForeignKeys(SQLite::Database& db) {
+    SQLite::Statement check(db, "PRAGMA foreign_key_check");
+    if (check.executeStep())
+        throw SQLite::Exception("foreign key check failed after schema upgrade", SQLITE_CONSTRAINT);
+}
+
+int storedVersion(SQLite::Database& db) {
+    return db.execAndGet("PRAGMA user_version").getInt();
+}
+
+bool hasObject(SQLite::Database& db, const std::string& type, const std::string& name) {
+    SQLite::Statement q(db, "SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?");
+    q.bind(1, type);
+    q.bind(2, name);
+    return q.executeStep();
+}
+
+// The name an index statement creates, or drops.
+std::string indexName(const std::string& sql) {
+    for (const std::string head : {"CREATE INDEX IF NOT EXISTS ", "DROP INDEX IF EXISTS "})
+        if (sql.rfind(head, 0) == 0) {
+            const std::string rest = sql.substr(head.size());
+            return rest.substr(0, rest.find(' '));
+        }
+    return std::string();
+}
+
+// Whether a table or an index is missing (or an obsolete index is still
+// there), so that an opening at the current version writes nothing when
+// the file is complete.
+bool somethingMissing(SQLite::Database& db) {
+    for (const auto& t : tables())
+        if (!hasObject(db, "table", t.name))
+            return true;
+    for (const auto& sql : indexes()) {
+        const bool present = hasObject(db, "index", indexName(sql));
+        if (sql.rfind("DROP", 0) == 0 ? present : !present)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const std::vector<Step>& steps() {
+    static const std::vector<Step> all{{1, firstLayout}};
+    return all;
+}
+
 void apply(SQLite::Database& db) {
     // Foreign keys cannot be switched inside a transaction; a rebuild
-    // renames and drops tables that others refer to, so they are off
-    // while the schema changes and checked before the commit.
+    // drops and renames tables that others refer to, so they are off
+    // while the schema changes and checked before each commit.
     db.exec("PRAGMA foreign_keys = OFF");
-    {
+    for (const Step& step : steps()) {
+        if (step.version <= storedVersion(db))
+            continue;
         SQLite::Transaction tx(db);
-        bool rebuilt = false;
-        for (const auto& t : tables()) {
-            auto stored = storedColumns(db, t.name);
-            if (stored.empty()) {
+        step.run(db);
+        checkForeignKeys(db);
+        db.exec("PRAGMA user_version = " + std::to_string(step.version));
+        tx.commit();
+    }
+    if (somethingMissing(db)) {
+        SQLite::Transaction tx(db);
+        for (const auto& t : tables())
+            if (storedColumns(db, t.name).empty())
                 db.exec(t.createSql);
-            } else if (stored != t.columns) {
-                rebuild(db, t, stored);
-                rebuilt = true;
-            }
-        }
         for (const auto& sql : indexes())
             db.exec(sql);
-        if (rebuilt) {
-            SQLite::Statement check(db, "PRAGMA foreign_key_check");
-            if (check.executeStep())
-                throw SQLite::Exception("foreign key check failed after schema upgrade");
-        }
-        if (db.execAndGet("PRAGMA user_version").getInt() != Version)
-            db.exec("PRAGMA user_version = " + std::to_string(Version));
         tx.commit();
     }
     db.exec("PRAGMA foreign_keys = ON");
+}
+
+std::string fingerprint() {
+    std::string all;
+    for (const auto& t : tables())
+        all += t.createSql + ";\n";
+    for (const auto& sql : indexes())
+        all += sql + ";\n";
+    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(all),
+                                                       QCryptographicHash::Sha256);
+    return digest.toHex().left(16).toStdString();
 }
 
 std::string columnList(const std::string& table, const std::vector<std::string>& names) {

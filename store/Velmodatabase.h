@@ -1,10 +1,13 @@
 // The one database of the program: an SQLite file named after the database
 // ("Tavelin" gives "Tavelin.vel") in the folder current at the first open.
 //
-// Transactions follow the windows' discipline: the first statement after a
-// commit or rollback begins a transaction, which lasts until the window
-// calls commit() or rollback(). Typed texts are always bound as
-// parameters, never pasted into the statement text.
+// The first statement after a commit or rollback begins a transaction. The
+// store's subjects run every change inside a WriteTransaction and every
+// read inside a ReadTransaction (Writetransaction.h), which end what they
+// began; no window commits or rolls back. Typed texts are always bound as
+// parameters, never pasted into the statement text. A database held by
+// another program is waited for a few seconds (busyTimeoutMs), then
+// reported.
 #pragma once
 
 #include "Records.h"
@@ -34,6 +37,8 @@ public:
     // Opens (or creates) name + ".vel" in the current folder, or fileName
     // when given. Refuses folders on network, optical or read-only media.
     // Returns false when the database cannot be opened; lastError() says why.
+    // The reason names the cause in Chinese (another program holds the
+    // database, the file is damaged or cannot be written ...).
     bool open(const QString& name, const QString& fileName = QString());
     bool isOpen() const { return db_ != nullptr; }
     // Processes that have this database open now, this one included.
@@ -45,6 +50,21 @@ public:
     void commit();
     void rollback();
     void close();
+
+    // How long a statement waits for a database another program holds.
+    static constexpr int busyTimeoutMs = 3000;
+
+    // The write-transaction guard's bookkeeping (Writetransaction.h).
+    // beginWrite ends a read transaction still open, rolls back a change
+    // that no guard completed, and takes the write lock.
+    void beginWrite();
+    int writeDepth() const { return writeDepth_; }
+    void enterWrite() { ++writeDepth_; }
+    void leaveWrite(bool completed);
+    bool writeFailed() const { return writeFailed_; }
+    // Rolls back whatever is still open; never throws. The top-level error
+    // handler calls it before it shows its message.
+    void abandonTransaction();
 
     QString filePath() const { return filePath_; }
     QString lastError() const { return lastError_; }
@@ -78,6 +98,8 @@ private:
     QString lastError_;
     int lockFd_ = -1;
     bool otherCopy_ = false;
+    int writeDepth_ = 0;
+    bool writeFailed_ = false;
 };
 
 // The program's one database object.

@@ -1,0 +1,59 @@
+#include "Storeerror.h"
+
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
+DatabaseFault FaultOfSqliteCode(int code) {
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DatabaseFault::Busy;
+    case SQLITE_FULL:
+        return DatabaseFault::DiskFull;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return DatabaseFault::ReadOnly;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return DatabaseFault::Damaged;
+    case SQLITE_IOERR:
+        // A write refused by the file system for lack of room reaches
+        // SQLite as an I/O error of its own kind.
+        return (code == SQLITE_IOERR_WRITE || code == SQLITE_IOERR_FSYNC) ? DatabaseFault::DiskFull
+                                                                          : DatabaseFault::Other;
+    default:
+        return DatabaseFault::Other;
+    }
+}
+
+QString DatabaseFaultMessage(DatabaseFault fault, const QString& technical) {
+    QString cause;
+    switch (fault) {
+    case DatabaseFault::Busy:
+        cause = "資料庫正被另一個程式使用, 請稍後再試.";
+        break;
+    case DatabaseFault::DiskFull:
+        cause = "磁碟已滿, 資料未能儲存.";
+        break;
+    case DatabaseFault::ReadOnly:
+        cause = "資料庫檔案或資料夾不能寫入, 資料未能儲存.";
+        break;
+    case DatabaseFault::Damaged:
+        cause = "資料庫檔案已損壞.";
+        break;
+    case DatabaseFault::Other:
+        cause = "資料庫錯誤, 資料未能儲存.";
+        break;
+    }
+    return technical.isEmpty() ? cause : cause + "\n" + technical;
+}
+
+void RethrowAsStoreError(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SQLite::Exception& e) {
+        const int code = e.getExtendedErrorCode() > 0 ? e.getExtendedErrorCode() : e.getErrorCode();
+        throw velmoError(DatabaseFaultMessage(FaultOfSqliteCode(code), QString::fromUtf8(e.what())));
+    }
+}
