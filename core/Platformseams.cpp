@@ -31,7 +31,9 @@ void Beep() {
         QApplication::beep();
 }
 
-void SetBeepHandlerForTest(std::function<void()> handler) { beepHandler = std::move(handler); }
+void SetBeepHandlerForTest(std::function<void()> handler) {
+    beepHandler = std::move(handler);
+}
 
 void EndProcess(int code) {
     if (endHandler) {

@@ -1,7 +1,8 @@
 #include "Velmoapplication.h"
 
 #include "Messageboxes.h"
-#include "Velmoerror.h"
+#include "Storeerror.h"
+#include "Velmodatabase.h"
 
 #include <QFont>
 #include <QLibraryInfo>
@@ -23,8 +24,10 @@ velmoApplication::velmoApplication(int& argc, char** argv) : QApplication(argc, 
 }
 
 void ReportException(std::exception_ptr error) {
+    // A change that a handler left half-done is never committed later.
+    Database().abandonTransaction();
     try {
-        std::rethrow_exception(error);
+        RethrowAsStoreError(error);
     } catch (const velmoError& e) {
         InfoBox(e.message());
     } catch (const std::exception& e) {

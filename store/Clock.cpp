@@ -13,9 +13,13 @@ QDateTime Now() {
     return QDateTime::currentDateTime();
 }
 
-dbDateTime NowStamp() { return Now().toSecsSinceEpoch(); }
+dbDateTime NowStamp() {
+    return Now().toSecsSinceEpoch();
+}
 
-void SetClockForTest(dbDateTime stamp) { fixedClock = stamp; }
+void SetClockForTest(dbDateTime stamp) {
+    fixedClock = stamp;
+}
 
 qint64 FreeDiskSpace(const QString& folder) {
     if (fixedFreeSpace >= 0)
@@ -24,4 +28,6 @@ qint64 FreeDiskSpace(const QString& folder) {
     return info.isValid() ? info.bytesAvailable() : 0;
 }
 
-void SetFreeSpaceForTest(qint64 bytes) { fixedFreeSpace = bytes; }
+void SetFreeSpaceForTest(qint64 bytes) {
+    fixedFreeSpace = bytes;
+}

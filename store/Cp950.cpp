@@ -62,9 +62,13 @@ Converter& converter() {
 
 } // namespace
 
-QByteArray ToCp950(const QString& text) { return converter().convert(text.toUtf8()); }
+QByteArray ToCp950(const QString& text) {
+    return converter().convert(text.toUtf8());
+}
 
-int Cp950Length(const QString& text) { return ToCp950(text).size(); }
+int Cp950Length(const QString& text) {
+    return ToCp950(text).size();
+}
 
 int CompareCp950(const QString& a, const QString& b) {
     const QByteArray x = ToCp950(a), y = ToCp950(b);

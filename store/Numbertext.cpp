@@ -8,7 +8,9 @@
 
 namespace {
 
-QString whole(double w) { return QString::number(w, 'f', 0); }
+QString whole(double w) {
+    return QString::number(w, 'f', 0);
+}
 
 // m of the rounding rule: the truncated (f + 0.0001) * 1000, plus 5.
 long long roundingDigits(double f) {
@@ -64,7 +66,9 @@ double NumberOfText(const QString& text) {
     return v;
 }
 
-bool NearlyEqual(double a, double b) { return b - 0.0000001 < a && a < b + 0.000001; }
+bool NearlyEqual(double a, double b) {
+    return b - 0.0000001 < a && a < b + 0.000001;
+}
 
 bool ParseWholeNumber(const QString& text, qint32& out) {
     bool ok = false;

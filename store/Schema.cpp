@@ -390,8 +390,8 @@ std::string fingerprint() {
         all += t.createSql + ";\n";
     for (const auto& sql : indexes())
         all += sql + ";\n";
-    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(all),
-                                                       QCryptographicHash::Sha256);
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(all), QCryptographicHash::Sha256);
     return digest.toHex().left(16).toStdString();
 }
 

@@ -53,8 +53,8 @@ constexpr int Version = 1;
 // The nine record tables plus the helper tables, as "CREATE TABLE" texts.
 struct TableDefinition {
     std::string name;
-    std::vector<std::string> columns;     // column names, stored order
-    std::string createSql;                // CREATE TABLE statement
+    std::vector<std::string> columns; // column names, stored order
+    std::string createSql;            // CREATE TABLE statement
 };
 std::vector<TableDefinition> tables();
 std::vector<std::string> indexes(); // CREATE INDEX IF NOT EXISTS statements

@@ -54,6 +54,7 @@ void RethrowAsStoreError(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const SQLite::Exception& e) {
         const int code = e.getExtendedErrorCode() > 0 ? e.getExtendedErrorCode() : e.getErrorCode();
-        throw velmoError(DatabaseFaultMessage(FaultOfSqliteCode(code), QString::fromUtf8(e.what())));
+        throw velmoError(
+            DatabaseFaultMessage(FaultOfSqliteCode(code), QString::fromUtf8(e.what())));
     }
 }

@@ -79,11 +79,10 @@ int velmoCursor<T>::select(const QString& condition, const QVariantList& params)
     for (const auto& f : fs)
         names.push_back(f.name);
     const std::string cond = condition.toStdString();
-    SQLite::Statement s =
-        db_.query(std::string("SELECT ") + Table<T>::name + ".oid, " +
-                      Schema::columnList(Table<T>::name, names) + " FROM " + Table<T>::name +
-                      " " + cond,
-                  params);
+    SQLite::Statement s = db_.query(std::string("SELECT ") + Table<T>::name + ".oid, " +
+                                        Schema::columnList(Table<T>::name, names) + " FROM " +
+                                        Table<T>::name + " " + cond,
+                                    params);
     while (s.executeStep()) {
         refs_.emplace_back(s.getColumn(0).getInt64());
         T rec;
@@ -100,8 +99,8 @@ template <typename T> bool velmoCursor<T>::at(Reference<T> ref) {
     return select("WHERE oid = ?", {ref.oid}) > 0;
 }
 
-template <typename T> void velmoCursor<T>::loadArrays(const std::string& cond,
-                                                      const QVariantList& params) {
+template <typename T>
+void velmoCursor<T>::loadArrays(const std::string& cond, const QVariantList& params) {
     std::string sql;
     if constexpr (std::is_same_v<T, Course>)
         sql = "SELECT course, student FROM Course_students WHERE course IN (SELECT Course.oid "
@@ -129,7 +128,9 @@ template <typename T> void velmoCursor<T>::loadArrays(const std::string& cond,
     }
 }
 
-template <typename T> void velmoCursor<T>::update() { db_.update(refs_[pos_], recs_[pos_]); }
+template <typename T> void velmoCursor<T>::update() {
+    db_.update(refs_[pos_], recs_[pos_]);
+}
 
 template <typename T> void velmoCursor<T>::remove() {
     db_.remove(refs_[pos_]);

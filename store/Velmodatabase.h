@@ -117,8 +117,8 @@ template <typename T> Reference<T> velmoDatabase::insert(const T& record) {
         cols += (cols.empty() ? "" : ", ") + f.name;
         marks += marks.empty() ? "?" : ", ?";
     }
-    SQLite::Statement s =
-        query(std::string("INSERT INTO ") + Table<T>::name + "(" + cols + ") VALUES(" + marks + ")");
+    SQLite::Statement s = query(std::string("INSERT INTO ") + Table<T>::name + "(" + cols +
+                                ") VALUES(" + marks + ")");
     for (size_t i = 0; i < fs.size(); ++i)
         fs[i].bind(s, static_cast<int>(i) + 1, record);
     s.exec();
