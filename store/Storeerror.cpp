@@ -14,6 +14,10 @@ DatabaseFault FaultOfSqliteCode(int code) {
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
         return DatabaseFault::ReadOnly;
+    case SQLITE_CONSTRAINT:
+        if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return DatabaseFault::Duplicate;
+        return code == SQLITE_CONSTRAINT_FOREIGNKEY ? DatabaseFault::InUse : DatabaseFault::Other;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return DatabaseFault::Damaged;
@@ -41,6 +45,12 @@ QString DatabaseFaultMessage(DatabaseFault fault, const QString& technical) {
         break;
     case DatabaseFault::Damaged:
         cause = "資料庫檔案已損壞.";
+        break;
+    case DatabaseFault::InUse:
+        cause = "這記錄仍被其他記錄使用, 或它所用的記錄已不存在; 資料未能儲存.";
+        break;
+    case DatabaseFault::Duplicate:
+        cause = "編號已存在.";
         break;
     case DatabaseFault::Other:
         cause = "資料庫錯誤, 資料未能儲存.";

@@ -11,7 +11,7 @@
 
 #include <exception>
 
-enum class DatabaseFault { Busy, DiskFull, ReadOnly, Damaged, Other };
+enum class DatabaseFault { Busy, DiskFull, ReadOnly, Damaged, InUse, Duplicate, Other };
 
 // The kind of fault behind an SQLite result code (primary or extended).
 DatabaseFault FaultOfSqliteCode(int code);

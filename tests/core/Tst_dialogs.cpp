@@ -491,7 +491,10 @@ void TestDialogs::errorInHandlerIsShownAndProgramGoesOn() {
     QTest::mouseClick(w.findChild<QPushButton*>("deleteButton"), Qt::LeftButton);
     QTest::mouseClick(w.findChild<QPushButton*>("insertButton"), Qt::LeftButton);
     QCOMPARE(s.messages,
-             QStringList({"學生編號重複.", "FOREIGN KEY constraint failed", "學生編號重複."}));
+             QStringList({"學生編號重複.",
+                          "這記錄仍被其他記錄使用, 或它所用的記錄已不存在; 資料未能儲存.\n"
+                          "FOREIGN KEY constraint failed",
+                          "學生編號重複."}));
     QCOMPARE(s.shown, QStringList({"TYesNoForm", "TYesNoForm", "TYesNoForm"}));
     // The program goes on: the window still answers its keys.
     QTest::keyClick(&w, Qt::Key_F5);
