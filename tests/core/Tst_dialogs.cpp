@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 
 #include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -102,8 +103,9 @@ public:
         auto* action = MakeAction(this, "insertAction", "加入 F2", Qt::Key_F2,
                                   [] { throw velmoError("學生編號重複."); });
         MakeActionButton(this, "insertButton", action, 10, 10, 100, 30);
-        auto* other = MakeAction(this, "deleteAction", "刪除 F4", Qt::Key_F4,
-                                 [] { throw SQLite::Exception("FOREIGN KEY constraint failed"); });
+        auto* other = MakeAction(this, "deleteAction", "刪除 F4", Qt::Key_F4, [] {
+            throw SQLite::Exception("FOREIGN KEY constraint failed", SQLITE_CONSTRAINT_FOREIGNKEY);
+        });
         MakeActionButton(this, "deleteButton", other, 120, 10, 100, 30);
         auto* fine = MakeAction(this, "countAction", "F5", Qt::Key_F5, [this] { ++count; });
         MakeActionButton(this, "countButton", fine, 230, 10, 100, 30);
