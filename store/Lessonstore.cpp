@@ -1,0 +1,1 @@
+#include "Lessonstore.h"
