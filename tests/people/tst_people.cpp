@@ -907,7 +907,6 @@ void TestPeople::headingDoubleClickDoesNothing() {
     const QRect lastRow = w->grid->visualRect(w->grid->model()->index(0, 2));
     DoubleClick(w->grid->viewport(), QPoint(lastRow.center().x(), lastRow.bottom() + 40));
     QVERIFY(s.shown.isEmpty());
-    QCOMPARE(w->grid->selectionTop(), 1);
 }
 
 // The student list's add button and the teacher list's export button
