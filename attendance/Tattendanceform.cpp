@@ -78,16 +78,21 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 
 // Refuses typing that would make a box's text longer than its limit; a
 // longer value set by the program stays whole, and can still be shortened.
+// The box's text before the edit is kept from its last change, since the
+// box already holds the edited text while it asks.
 class TypedLengthLimit : public QValidator {
 public:
-    TypedLengthLimit(QLineEdit* box, int limit) : QValidator(box), box_(box), limit_(limit) {}
+    TypedLengthLimit(QLineEdit* box, int limit) : QValidator(box), limit_(limit) {
+        connect(box, &QLineEdit::textChanged, this,
+                [this](const QString& text) { before_ = text; });
+    }
     State validate(QString& input, int&) const override {
-        return input.size() <= limit_ || input.size() <= box_->text().size() ? Acceptable : Invalid;
+        return input.size() <= limit_ || input.size() <= before_.size() ? Acceptable : Invalid;
     }
 
 private:
-    QLineEdit* box_;
     int limit_;
+    QString before_;
 };
 
 void LimitTypedLength(QLineEdit* box, int limit) {
