@@ -5,10 +5,6 @@
 
 namespace {
 
-QString PersonText(const QString& id, const QString& name) {
-    return id + " " + name;
-}
-
 AttendanceRow ReadAttendanceRow(SQLite::Statement& s) {
     AttendanceRow row;
     row.attendance = Reference<Attendance>(s.getColumn(0).getInt64());
@@ -126,9 +122,9 @@ QString LessonStore::addStudent(Reference<ClassTake> lesson, Reference<Student> 
                        {lesson.oid, student.oid});
         if (already.isValid()) {
             const std::optional<Student> known = db_.get(student);
-            return (known ? PersonText(QString::number(known->id), known->chineseName)
-                          : QString()) +
-                   " 已加入在列表上.";
+            const QString who =
+                known ? QString::number(known->id) + " " + known->chineseName : QString();
+            return who + " 已加入在列表上.";
         }
         insertAttendance(lesson, student);
         return QString();

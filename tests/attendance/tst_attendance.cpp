@@ -189,6 +189,8 @@ private slots:
     void typedDateCountsAtOnceAndF3ActsOnTheLessonShown();
     void startTimeShowsTheLessonsTime_data();
     void startTimeShowsTheLessonsTime();
+    void oneDigitHourTyped_data();
+    void oneDigitHourTyped();
     void hoursLimitIsForTypingOnly();
     void unknownStatusLeavesItsCellBlank();
     void busyDatabaseReportedAndWindowGoesOn();
@@ -675,6 +677,33 @@ void TstAttendance::startTimeShowsTheLessonsTime() {
     f.w.chooseCourse(course);
     QCOMPARE(f.w.startTime->displayText(), shown);
     QVERIFY(f.w.startTime->hasAcceptableInput());
+}
+
+void TstAttendance::oneDigitHourTyped_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QTime>("stored");
+    QTest::newRow("hour digit then the colon") << "9:30" << QTime(9, 30);
+    QTest::newRow("two-digit hour") << "0930" << QTime(9, 30);
+    QTest::newRow("afternoon") << "1745" << QTime(17, 45);
+}
+
+// The hour's first digit may be left out; the minutes are both needed.
+void TstAttendance::oneDigitHourTyped() {
+    QFETCH(QString, keys);
+    QFETCH(QTime, stored);
+    FreshDatabase db;
+    const auto course = AddCourse("M1", QTime(10, 0), 2, 100, AddTeacher(1, "李老師"));
+    Window f;
+    f.w.chooseCourse(course);
+    f.w.startTime->clear();
+    f.w.startTime->setCursorPosition(0);
+    QTest::keyClicks(f.w.startTime, keys);
+    ModalScript s;
+    s.ok();
+    QTest::mouseClick(f.w.updateButton, Qt::LeftButton);
+    QCOMPARE(s.messages, QStringList({"課堂成功更改."}));
+    QCOMPARE(OnlyLesson().transDate, At(QDate(2026, 3, 2), stored));
+    QCOMPARE(f.w.startTime->text(), stored.toString("HH:mm"));
 }
 
 void TstAttendance::hoursLimitIsForTypingOnly() {
