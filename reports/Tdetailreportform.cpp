@@ -4,8 +4,8 @@
 #include "Gridexport.h"
 #include "Numbertext.h"
 #include "Reportgrid.h"
+#include "Storecall.h"
 #include "Stringgrid.h"
-#include "Velmodatabase.h"
 #include "Windowplacement.h"
 
 #include <QDateTimeEdit>
@@ -84,10 +84,16 @@ ReportRange TDetailReportForm::range() const {
 }
 
 void TDetailReportForm::showCourseDetail(Reference<Course> course) {
-    const Course c = Database().get(course).value_or(Course{});
+    Course c;
+    DetailReport d;
+    if (!StoreCall(this, [&] {
+            const ReportStore store;
+            c = store.course(course).value_or(Course{});
+            d = store.courseDetail(range(), course);
+        }))
+        return;
     setWindowTitle("課堂詳細報表 - " + c.code + " " + c.title);
     lastTextColumn = 1;
-    const DetailReport d = CourseDetail(Database(), range(), course);
     ReportRows rows;
     for (const DetailRow& r : d.rows)
         rows.push_back({LessonDateTimeText(r.transDate), r.teacher, FloatText(r.hourlyRate),
@@ -100,10 +106,16 @@ void TDetailReportForm::showCourseDetail(Reference<Course> course) {
 }
 
 void TDetailReportForm::showStudentDetail(Reference<Student> student) {
-    const Student s = Database().get(student).value_or(Student{});
+    Student s;
+    DetailReport d;
+    if (!StoreCall(this, [&] {
+            const ReportStore store;
+            s = store.student(student).value_or(Student{});
+            d = store.studentDetail(range(), student);
+        }))
+        return;
     setWindowTitle("學生詳細報表 - " + QString::number(s.id) + " " + s.chineseName);
     lastTextColumn = 4;
-    const DetailReport d = StudentDetail(Database(), range(), student);
     ReportRows rows;
     for (const DetailRow& r : d.rows)
         rows.push_back({QString::number(r.transDate), LessonDateTimeText(r.transDate), r.course,
@@ -117,10 +129,16 @@ void TDetailReportForm::showStudentDetail(Reference<Student> student) {
 }
 
 void TDetailReportForm::showTeacherDetail(Reference<Teacher> teacher) {
-    const Teacher t = Database().get(teacher).value_or(Teacher{});
+    Teacher t;
+    DetailReport d;
+    if (!StoreCall(this, [&] {
+            const ReportStore store;
+            t = store.teacher(teacher).value_or(Teacher{});
+            d = store.teacherDetail(range(), teacher);
+        }))
+        return;
     setWindowTitle("教師詳細報表 - " + QString::number(t.id) + " " + t.chineseName);
     lastTextColumn = 2;
-    const DetailReport d = TeacherDetail(Database(), range(), teacher);
     ReportRows rows;
     for (const DetailRow& r : d.rows)
         rows.push_back({QString::number(r.transDate), LessonDateTimeText(r.transDate), r.course,

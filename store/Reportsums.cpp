@@ -2,6 +2,7 @@
 
 #include "Datetime.h"
 #include "Velmodatabase.h"
+#include "Writetransaction.h"
 
 #include <sqlite3.h>
 
@@ -287,4 +288,61 @@ QString LessonTimeText(dbDateTime startTime, float hours) {
     const float seconds = hours * 3600.0f;
     const dbDateTime end = startTime + static_cast<qint64>(seconds);
     return TimeOfDayText(startTime) + "-" + TimeOfDayText(end);
+}
+
+ReportStore::ReportStore(velmoDatabase& db) : db_(db) {}
+
+LessonSummary ReportStore::sumByCourse(ReportRange range) const {
+    return Read(db_, [&] { return SumByCourse(db_, range); });
+}
+
+LessonSummary ReportStore::sumByTeacher(ReportRange range) const {
+    return Read(db_, [&] { return SumByTeacher(db_, range); });
+}
+
+StudentSummary ReportStore::sumByStudent(ReportRange range) const {
+    return Read(db_, [&] { return SumByStudent(db_, range); });
+}
+
+DetailReport ReportStore::courseDetail(ReportRange range, Reference<Course> course) const {
+    return Read(db_, [&] { return CourseDetail(db_, range, course); });
+}
+
+DetailReport ReportStore::studentDetail(ReportRange range, Reference<Student> student) const {
+    return Read(db_, [&] { return StudentDetail(db_, range, student); });
+}
+
+DetailReport ReportStore::teacherDetail(ReportRange range, Reference<Teacher> teacher) const {
+    return Read(db_, [&] { return TeacherDetail(db_, range, teacher); });
+}
+
+namespace {
+
+template <typename T> std::optional<T> recordOf(velmoDatabase& db, Reference<T> ref) {
+    if (ref.isNull())
+        return std::nullopt;
+    return Read(db, [&] { return db.get(ref); });
+}
+
+} // namespace
+
+std::optional<Course> ReportStore::course(Reference<Course> course) const {
+    return recordOf(db_, course);
+}
+
+std::optional<Student> ReportStore::student(Reference<Student> student) const {
+    return recordOf(db_, student);
+}
+
+std::optional<Teacher> ReportStore::teacher(Reference<Teacher> teacher) const {
+    return recordOf(db_, teacher);
+}
+
+int ReportStore::removeLessonsWithoutAttendance() {
+    return Write(db_, [&] { return RemoveLessonsWithoutAttendance(db_); });
+}
+
+QVector<TimetableCourse> ReportStore::teacherTimetable(Reference<Teacher> teacher,
+                                                       dbDateTime now) const {
+    return Read(db_, [&] { return TeacherTimetable(db_, teacher, now); });
 }
