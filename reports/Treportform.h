@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Records.h"
+#include "Reportgrid.h"
 #include "Reportsums.h"
 
 #include <QDialog>

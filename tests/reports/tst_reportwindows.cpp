@@ -107,8 +107,8 @@ void TestReportWindows::openingOnAHeldDatabaseKeepsTheLessons() {
         QCOMPARE(w.grid->rowCount(), 4);
     }
     other.exec("ROLLBACK");
-    QCOMPARE(Database().scalar("SELECT count(*) FROM ClassTake").toInt(), 5);
     QVERIFY(!Database().inTransaction());
+    QCOMPARE(Database().scalar("SELECT count(*) FROM ClassTake").toInt(), 5);
 }
 
 void TestReportWindows::openingSetsTodaysWholeDay() {
