@@ -117,7 +117,7 @@ void TClassScheduleForm::classButtonClick() {
     QVector<TimetableCourse> courses;
     if (!StoreCall(this, [&] {
             const ReportStore store;
-            t = store.teacher(teacherReference);
+            t = store.record(teacherReference);
             if (t)
                 courses = store.teacherTimetable(teacherReference, NowStamp());
         }))

@@ -31,6 +31,20 @@ QString StatusText(qint8 status) {
     }
 }
 
+// Reads the record a detail is headed with (a blank one when it is gone)
+// and the detail's rows; false, the fault shown, when the database could
+// not be read.
+template <typename T>
+bool readDetail(QWidget* owner, ReportRange range, Reference<T> ref,
+                DetailReport (ReportStore::*rows)(ReportRange, Reference<T>) const, T& record,
+                DetailReport& report) {
+    return StoreCall(owner, [&] {
+        const ReportStore store;
+        record = store.record(ref).value_or(T{});
+        report = (store.*rows)(range, ref);
+    });
+}
+
 } // namespace
 
 TDetailReportForm::TDetailReportForm(QWidget* owner) : QDialog(owner) {
@@ -86,11 +100,7 @@ ReportRange TDetailReportForm::range() const {
 void TDetailReportForm::showCourseDetail(Reference<Course> course) {
     Course c;
     DetailReport d;
-    if (!StoreCall(this, [&] {
-            const ReportStore store;
-            c = store.course(course).value_or(Course{});
-            d = store.courseDetail(range(), course);
-        }))
+    if (!readDetail(this, range(), course, &ReportStore::courseDetail, c, d))
         return;
     setWindowTitle("課堂詳細報表 - " + c.code + " " + c.title);
     lastTextColumn = 1;
@@ -108,11 +118,7 @@ void TDetailReportForm::showCourseDetail(Reference<Course> course) {
 void TDetailReportForm::showStudentDetail(Reference<Student> student) {
     Student s;
     DetailReport d;
-    if (!StoreCall(this, [&] {
-            const ReportStore store;
-            s = store.student(student).value_or(Student{});
-            d = store.studentDetail(range(), student);
-        }))
+    if (!readDetail(this, range(), student, &ReportStore::studentDetail, s, d))
         return;
     setWindowTitle("學生詳細報表 - " + QString::number(s.id) + " " + s.chineseName);
     lastTextColumn = 4;
@@ -131,11 +137,7 @@ void TDetailReportForm::showStudentDetail(Reference<Student> student) {
 void TDetailReportForm::showTeacherDetail(Reference<Teacher> teacher) {
     Teacher t;
     DetailReport d;
-    if (!StoreCall(this, [&] {
-            const ReportStore store;
-            t = store.teacher(teacher).value_or(Teacher{});
-            d = store.teacherDetail(range(), teacher);
-        }))
+    if (!readDetail(this, range(), teacher, &ReportStore::teacherDetail, t, d))
         return;
     setWindowTitle("教師詳細報表 - " + QString::number(t.id) + " " + t.chineseName);
     lastTextColumn = 2;

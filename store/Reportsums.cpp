@@ -316,27 +316,15 @@ DetailReport ReportStore::teacherDetail(ReportRange range, Reference<Teacher> te
     return Read(db_, [&] { return TeacherDetail(db_, range, teacher); });
 }
 
-namespace {
-
-template <typename T> std::optional<T> recordOf(velmoDatabase& db, Reference<T> ref) {
+template <typename T> std::optional<T> ReportStore::record(Reference<T> ref) const {
     if (ref.isNull())
         return std::nullopt;
-    return Read(db, [&] { return db.get(ref); });
+    return Read(db_, [&] { return db_.get(ref); });
 }
 
-} // namespace
-
-std::optional<Course> ReportStore::course(Reference<Course> course) const {
-    return recordOf(db_, course);
-}
-
-std::optional<Student> ReportStore::student(Reference<Student> student) const {
-    return recordOf(db_, student);
-}
-
-std::optional<Teacher> ReportStore::teacher(Reference<Teacher> teacher) const {
-    return recordOf(db_, teacher);
-}
+template std::optional<Course> ReportStore::record(Reference<Course>) const;
+template std::optional<Student> ReportStore::record(Reference<Student>) const;
+template std::optional<Teacher> ReportStore::record(Reference<Teacher>) const;
 
 int ReportStore::removeLessonsWithoutAttendance() {
     return Write(db_, [&] { return RemoveLessonsWithoutAttendance(db_); });

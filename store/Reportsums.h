@@ -131,11 +131,9 @@ public:
     DetailReport studentDetail(ReportRange range, Reference<Student> student) const;
     DetailReport teacherDetail(ReportRange range, Reference<Teacher> teacher) const;
 
-    // The record a detail report or a timetable is headed with; none when
-    // the reference is null or the record is gone.
-    std::optional<Course> course(Reference<Course> course) const;
-    std::optional<Student> student(Reference<Student> student) const;
-    std::optional<Teacher> teacher(Reference<Teacher> teacher) const;
+    // The course, student or teacher a detail report or a timetable is
+    // headed with; none when the reference is null or the record is gone.
+    template <typename T> std::optional<T> record(Reference<T> ref) const;
 
     // Deletes every lesson without an attendance record, all or none;
     // returns how many went.

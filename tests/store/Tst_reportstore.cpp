@@ -75,12 +75,12 @@ void TestReportStore::headingRecords() {
     FreshDatabase fresh;
     MarchLessons m;
     const ReportStore store;
-    QCOMPARE(store.course(m.a10)->code, QString("A10"));
-    QCOMPARE(store.student(m.s3)->chineseName, QString("王五"));
-    QCOMPARE(store.teacher(m.t2)->id, 2);
-    QVERIFY(!store.course(Reference<Course>()));
-    QVERIFY(!store.student(Reference<Student>(9999)));
-    QVERIFY(!store.teacher(Reference<Teacher>()));
+    QCOMPARE(store.record(m.a10)->code, QString("A10"));
+    QCOMPARE(store.record(m.s3)->chineseName, QString("王五"));
+    QCOMPARE(store.record(m.t2)->id, 2);
+    QVERIFY(!store.record(Reference<Course>()));
+    QVERIFY(!store.record(Reference<Student>(9999)));
+    QVERIFY(!store.record(Reference<Teacher>()));
     QVERIFY(!Database().inTransaction());
 }
 
