@@ -9,6 +9,7 @@
 #include <QPageSize>
 #include <QPen>
 #include <QRect>
+#include <QSizeF>
 #include <QString>
 #include <QVector>
 
@@ -73,6 +74,10 @@ public:
 
     // Paper: a standard size, or a custom height and width in millimetres.
     void setPaper(QPageSize::PageSizeId id);
+    // A standard paper whose measures are given as the paper list shows
+    // them (A5 as 148.5 mm wide, B5 in inches): the pages are that size,
+    // the printer gets the standard paper.
+    void setPaper(QPageSize::PageSizeId id, double heightMm, double widthMm);
     void setCustomPaper(double heightMm, double widthMm);
     QPageSize pageSize() const { return pageSize_; }
     bool isCustomPaper() const { return custom_; }
@@ -123,6 +128,7 @@ private:
     QPen pen_;
     QBrush brush_;
     QPageSize pageSize_;
+    QSizeF sizeMm_; // width and height of the pages
     bool custom_ = false;
 };
 

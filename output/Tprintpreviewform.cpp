@@ -9,13 +9,13 @@
 #include "Numbertext.h"
 #include "Pagepreview.h"
 #include "Platformseams.h"
+#include "Settingsstore.h"
+#include "Storecall.h"
 #include "Stringgrid.h"
 #include "Tvelmoexcel.h"
-#include "Velmodatabase.h"
 #include "Velmoerror.h"
 #include "Windowactions.h"
 #include "Windowplacement.h"
-#include "Writetransaction.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -34,10 +34,28 @@ namespace {
 const QColor Silver(0xC0, 0xC0, 0xC0);
 const int CustomPaper = 8;
 
-// The paper list: index as stored in the page setup.
-const QPageSize::PageSizeId Papers[] = {QPageSize::A3,     QPageSize::A4,   QPageSize::A5,
-                                        QPageSize::A6,     QPageSize::B5,   QPageSize::C5E,
-                                        QPageSize::Letter, QPageSize::Legal};
+// One entry of the paper list: the standard paper the printer gets and
+// its height and width in millimetres as the size boxes show them.
+struct Paper {
+    QPageSize::PageSizeId id;
+    double heightMm;
+    double widthMm;
+};
+
+constexpr double MmPerInch = 25.4;
+
+// The paper list: index as stored in the page setup. A5 is 148.5 mm wide,
+// B5 and C5 are measured in inches, as the centre's printers report them.
+const Paper Papers[] = {
+    {QPageSize::A3, 420, 297},
+    {QPageSize::A4, 297, 210},
+    {QPageSize::A5, 210, 148.5},
+    {QPageSize::A6, 148, 105},
+    {QPageSize::B5, 9.84 * MmPerInch, 6.92 * MmPerInch},
+    {QPageSize::C5E, 9.02 * MmPerInch, 6.38 * MmPerInch},
+    {QPageSize::Letter, 11 * MmPerInch, 8.5 * MmPerInch},
+    {QPageSize::Legal, 14 * MmPerInch, 8.5 * MmPerInch},
+};
 
 QString numberText(double value) {
     return QString::number(value, 'g', 10);
@@ -225,10 +243,8 @@ void TPrintPreviewForm::fillPrinterList() {
 }
 
 void TPrintPreviewForm::loadPageSetup() {
-    if (!Database().isOpen())
-        return;
-    velmoCursor<PrintPreviewSetup> setup;
-    if (Read(Database(), [&] { return setup.select("ORDER BY oid"); }) == 0)
+    std::optional<PrintPreviewSetup> setup;
+    if (!StoreCall(this, [&] { setup = SettingsStore().pageSetup(); }) || !setup)
         return;
     const int index = setup->pageSize;
     pageSize->setCurrentIndex(index >= 0 && index <= CustomPaper ? index : 1);
@@ -437,7 +453,8 @@ void TPrintPreviewForm::pageSizeChange() {
             surface_.setCustomPaper(height, width);
         setSizeBoxesEditable(true);
     } else if (index >= 0) {
-        surface_.setPaper(Papers[index]);
+        const Paper& paper = Papers[index];
+        surface_.setPaper(paper.id, paper.heightMm, paper.widthMm);
         pageHeight->setText(numberText(surface_.pageHeightMm()));
         pageWidth->setText(numberText(surface_.pageWidthMm()));
         setSizeBoxesEditable(false);
@@ -467,7 +484,7 @@ void TPrintPreviewForm::done(int result) {
 }
 
 void TPrintPreviewForm::FormClose() {
-    if (closed_ || !Database().isOpen())
+    if (closed_ || !SettingsStore().keepsPageSetup())
         return;
     closed_ = true;
     double height = 0, width = 0;
@@ -478,15 +495,13 @@ void TPrintPreviewForm::FormClose() {
         InfoBox("紙張的高度或寬度不是數字, 紙張設定沒有儲存.", this);
         return;
     }
-    velmoCursor<PrintPreviewSetup> setup;
-    if (setup.select("ORDER BY oid") > 0)
-        setup.remove();
     PrintPreviewSetup record;
     record.pageSize = static_cast<qint8>(pageSize->currentIndex());
     record.pageHeight = height;
     record.pageWidth = width;
-    Database().insert(record);
-    Database().commit();
+    // A fault is shown; the window closes all the same with the page setup
+    // kept before.
+    StoreCall(this, [&] { SettingsStore().savePageSetup(record); });
 }
 
 namespace {
@@ -596,9 +611,11 @@ void TPrintPreviewForm::exportButtonClick() {
 
 void PrintGridWindow(QWidget* window, const QString& third, int top, StringGrid* grid,
                      int lastTextColumn) {
+    QString centre;
+    if (!StoreCall(window, [&] { centre = CentreName(); }))
+        return;
     TPrintPreviewForm preview(window);
-    preview.PrintTitles(CentreName(Database()), window->windowTitle(), third);
-    Database().commit();
+    preview.PrintTitles(centre, window->windowTitle(), third);
     preview.PrintGrid(50, top, grid, lastTextColumn);
     ShowModal(&preview);
 }

@@ -1,9 +1,17 @@
 #include "Centrename.h"
 
 #include "Velmodatabase.h"
+#include "Writetransaction.h"
 
 QString CentreName(velmoDatabase& db) {
     return db.scalar("SELECT value FROM Setting WHERE name = 'centreName'").toString();
+}
+
+QString CentreName() {
+    velmoDatabase& db = Database();
+    if (!db.isOpen())
+        return QString();
+    return Read(db, [&] { return CentreName(db); });
 }
 
 void SetCentreName(velmoDatabase& db, const QString& name) {

@@ -2,6 +2,7 @@
 
 #include "Datetime.h"
 #include "Velmodatabase.h"
+#include "Writetransaction.h"
 
 #include <sqlite3.h>
 
@@ -287,4 +288,49 @@ QString LessonTimeText(dbDateTime startTime, float hours) {
     const float seconds = hours * 3600.0f;
     const dbDateTime end = startTime + static_cast<qint64>(seconds);
     return TimeOfDayText(startTime) + "-" + TimeOfDayText(end);
+}
+
+ReportStore::ReportStore(velmoDatabase& db) : db_(db) {}
+
+LessonSummary ReportStore::sumByCourse(ReportRange range) const {
+    return Read(db_, [&] { return SumByCourse(db_, range); });
+}
+
+LessonSummary ReportStore::sumByTeacher(ReportRange range) const {
+    return Read(db_, [&] { return SumByTeacher(db_, range); });
+}
+
+StudentSummary ReportStore::sumByStudent(ReportRange range) const {
+    return Read(db_, [&] { return SumByStudent(db_, range); });
+}
+
+DetailReport ReportStore::courseDetail(ReportRange range, Reference<Course> course) const {
+    return Read(db_, [&] { return CourseDetail(db_, range, course); });
+}
+
+DetailReport ReportStore::studentDetail(ReportRange range, Reference<Student> student) const {
+    return Read(db_, [&] { return StudentDetail(db_, range, student); });
+}
+
+DetailReport ReportStore::teacherDetail(ReportRange range, Reference<Teacher> teacher) const {
+    return Read(db_, [&] { return TeacherDetail(db_, range, teacher); });
+}
+
+template <typename T> std::optional<T> ReportStore::record(Reference<T> ref) const {
+    if (ref.isNull())
+        return std::nullopt;
+    return Read(db_, [&] { return db_.get(ref); });
+}
+
+template std::optional<Course> ReportStore::record(Reference<Course>) const;
+template std::optional<Student> ReportStore::record(Reference<Student>) const;
+template std::optional<Teacher> ReportStore::record(Reference<Teacher>) const;
+
+int ReportStore::removeLessonsWithoutAttendance() {
+    return Write(db_, [&] { return RemoveLessonsWithoutAttendance(db_); });
+}
+
+QVector<TimetableCourse> ReportStore::teacherTimetable(Reference<Teacher> teacher,
+                                                       dbDateTime now) const {
+    return Read(db_, [&] { return TeacherTimetable(db_, teacher, now); });
 }

@@ -23,11 +23,15 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 class TestReportWindows : public QObject {
     Q_OBJECT
 private slots:
     void openingRemovesLessonsWithoutAttendance();
+    void openingOnAHeldDatabaseKeepsTheLessons();
     void openingSetsTodaysWholeDay();
+    void drillDownFollowsTheSortedRows();
     void courseReportSortsCodesAsText();
     void studentReportSortsNumbersAsNumbers();
     void teacherReportCountsTheSubstitute();
@@ -38,7 +42,7 @@ private slots:
     void doubleClickOpensTheDetailOfTheRow();
     void doubleClickOnHeadingOrTotalsDoesNothing();
     void detailReportsListTheirRows();
-    void printHeadsTheRangeAndCommits();
+    void printHeadsTheRangeAndHoldsNothing();
     void exportWritesHeadingRowsAndTotals();
     void timetableNeedsATeacher();
     void timetableRowsOfATeacher();
@@ -82,6 +86,29 @@ void TestReportWindows::openingRemovesLessonsWithoutAttendance() {
     QVERIFY(!Database().get(empty));
     QVERIFY(Database().get(m.l2)); // one attendance record is enough
     QVERIFY(w.windowState() & Qt::WindowMaximized);
+}
+
+void TestReportWindows::openingOnAHeldDatabaseKeepsTheLessons() {
+    FreshDatabase fresh;
+    MarchLessons m;
+    AddLesson(m.a1, m.t1, At(2026, 3, 2, 15), 100, 2);
+    Database().commit();
+    SQLite::Database other((fresh.folder() + "/Tavelin.vel").toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    ModalScript s;
+    s.ok();
+    {
+        // The cause is shown and the window still opens and reports.
+        TReportForm w(nullptr);
+        QCOMPARE(s.messages.size(), 1);
+        QVERIFY2(s.messages[0].contains("另一個程式"), qPrintable(s.messages[0]));
+        SetRange(w, MarchLessons::from(), MarchLessons::till());
+        w.courseActionExecute();
+        QCOMPARE(w.grid->rowCount(), 4);
+    }
+    other.exec("ROLLBACK");
+    QVERIFY(!Database().inTransaction());
+    QCOMPARE(Database().scalar("SELECT count(*) FROM ClassTake").toInt(), 5);
 }
 
 void TestReportWindows::openingSetsTodaysWholeDay() {
@@ -294,6 +321,30 @@ void TestReportWindows::doubleClickOpensTheDetailOfTheRow() {
     QCOMPARE(amount, summaryTotals);
 }
 
+void TestReportWindows::drillDownFollowsTheSortedRows() {
+    // Student numbers 10, 9, 3 are entered in that order, so the sorted
+    // rows (3, 9, 10) are not in the order the sums came in.
+    FreshDatabase fresh;
+    MarchLessons m;
+    TReportForm w(nullptr);
+    SetRange(w, MarchLessons::from(), MarchLessons::till());
+    w.studentActionExecute();
+    QCOMPARE(Column(w.grid, 1).mid(1, 3), (QStringList{"3", "9", "10"}));
+    QStringList captions;
+    ModalScript s;
+    for (int i = 0; i < 3; ++i)
+        s.then([&](QDialog* d) {
+            captions << d->windowTitle();
+            return int(QDialog::Rejected);
+        });
+    for (int row = 1; row <= 3; ++row) {
+        w.grid->setRow(row);
+        w.gridDblClick(1, row);
+    }
+    QCOMPARE(captions, (QStringList{"學生詳細報表 - 3 王五", "學生詳細報表 - 9 張三",
+                                    "學生詳細報表 - 10 李四"}));
+}
+
 void TestReportWindows::doubleClickOnHeadingOrTotalsDoesNothing() {
     FreshDatabase fresh;
     MarchLessons m;
@@ -379,13 +430,13 @@ void TestReportWindows::detailReportsListTheirRows() {
     }
 }
 
-void TestReportWindows::printHeadsTheRangeAndCommits() {
+void TestReportWindows::printHeadsTheRangeAndHoldsNothing() {
     FreshDatabase fresh;
     MarchLessons m;
     TReportForm w(nullptr);
     SetRange(w, MarchLessons::from(), MarchLessons::till());
     w.courseActionExecute();
-    QVERIFY(Database().inTransaction());
+    QVERIFY(!Database().inTransaction()); // a report holds nothing after it
     ModalScript s;
     QStringList titles;
     int lastText = -2;
@@ -410,7 +461,7 @@ void TestReportWindows::printHeadsTheRangeAndCommits() {
     d.fromDate->setDateTime(w.fromDate->dateTime());
     d.toDate->setDateTime(w.toDate->dateTime());
     d.showStudentDetail(m.s9);
-    QVERIFY(Database().inTransaction());
+    QVERIFY(!Database().inTransaction());
     committed = false;
     s.then([&](QDialog* dialog) {
         auto* p = qobject_cast<TPrintPreviewForm*>(dialog);
