@@ -1,6 +1,8 @@
 // Writes backup archives: a zip (deflate, fastest level) holding the given
 // files, each under its member name, with the archive's title and version
-// mark in the zip comment.
+// mark in the zip comment. A file is deflated on every core in blocks of
+// its own that together make one standard deflate stream, so any zip tool
+// reads the archive; members beyond 4 GB get the zip's 64-bit fields.
 //
 // The archive can be spread over volumes: when a file reaches the size
 // limit, onNeedDisk is asked for the next disk (2, 3, ...) and the archive

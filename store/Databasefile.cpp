@@ -48,6 +48,16 @@ bool SnapshotDatabase(const QString& databaseFile, const QString& target, QStrin
     }
 }
 
+bool FileHoldsEveryCommit(SQLite::Database& connection) {
+    try {
+        SQLite::Statement mode(connection, "PRAGMA journal_mode");
+        return mode.executeStep() &&
+               QString::fromStdString(mode.getColumn(0).getString()).toLower() != "wal";
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool IsRestorableDatabase(const QString& file, QString* why) {
     try {
         SQLite::Database db(QFile::encodeName(file).toStdString(), SQLite::OPEN_READONLY);

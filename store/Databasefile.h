@@ -5,12 +5,24 @@
 
 #include <QString>
 
+namespace SQLite {
+class Database;
+}
+
 // Copies the database file into the file target (created or overwritten)
 // with SQLite's backup facility, so the copy is one consistent committed
 // state. It reads through a connection of its own: the program's connection
 // may hold the write lock meanwhile, which keeps every writer out while the
 // copy is taken. False with the reason in error.
 bool SnapshotDatabase(const QString& databaseFile, const QString& target, QString* error);
+
+// Whether the database file by itself holds every committed change while
+// the connection holds the write lock (a transaction begun IMMEDIATE):
+// true in the rollback-journal modes, where a change reaches the file when
+// it is committed and no writer can begin meanwhile, so the file can be
+// read as it is; false in WAL mode, where committed changes may still wait
+// in the -wal file.
+bool FileHoldsEveryCommit(SQLite::Database& connection);
 
 // Whether file is a sound database of this program: SQLite's integrity
 // check passes and every record table is there. False with the reason.

@@ -5,7 +5,9 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
+#include <QHash>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,33 +34,6 @@ void sumFinal(sqlite3_context* ctx) {
     sqlite3_result_double(ctx, sum ? *sum : 0.0);
 }
 
-// The student report's four sums in one pass over an attendance: the hours
-// of its status (present, absent, on leave) and its amount. The result is a
-// blob of the four doubles. A status outside 0 to 2 adds to no hours
-// column, but is charged like the others.
-struct StudentSums {
-    double hours[3];
-    double amount;
-};
-
-void studentSumsStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    auto* sums = static_cast<StudentSums*>(sqlite3_aggregate_context(ctx, sizeof(StudentSums)));
-    if (!sums)
-        return;
-    const int status = sqlite3_value_int(argv[0]);
-    const auto hours = static_cast<float>(sqlite3_value_double(argv[1]));
-    const auto rate = static_cast<float>(sqlite3_value_double(argv[2]));
-    if (status >= 0 && status < 3)
-        sums->hours[status] += hours;
-    sums->amount += LessonAmount(rate, hours, 1);
-}
-
-void studentSumsFinal(sqlite3_context* ctx) {
-    StudentSums zero{};
-    auto* sums = static_cast<StudentSums*>(sqlite3_aggregate_context(ctx, 0));
-    sqlite3_result_blob(ctx, sums ? sums : &zero, sizeof(StudentSums), SQLITE_TRANSIENT);
-}
-
 // Registers the aggregates on the current connection (a restore or a test
 // may have opened a new one since the last report).
 void registerAggregates(velmoDatabase& db) {
@@ -67,8 +42,6 @@ void registerAggregates(velmoDatabase& db) {
                                nullptr, plainSumStep, sumFinal, nullptr);
     sqlite3_create_function_v2(h, "report_fee", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                nullptr, feeSumStep, sumFinal, nullptr);
-    sqlite3_create_function_v2(h, "student_sums", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               nullptr, studentSumsStep, studentSumsFinal, nullptr);
 }
 
 QVariantList rangeParams(ReportRange range) {
@@ -81,6 +54,16 @@ QString numberAndName(SQLite::Statement& s, int number, int name) {
     return columnText(s, number) + " " + columnText(s, name);
 }
 
+// The attendance records of the lessons in the range, counted once per
+// lesson: one pass over the attendances' lesson index, limited to the
+// object identifiers of those lessons (lessons are recorded day by day, so
+// a short range reads a short stretch of the index).
+const std::string CountedAttendances =
+    "(SELECT a.classTake, COUNT(*) AS n FROM Attendance AS a "
+    "WHERE a.classTake BETWEEN (SELECT MIN(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) "
+    "AND (SELECT MAX(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) "
+    "GROUP BY a.classTake)";
+
 // Lessons in the range with their attendance count, grouped by one of
 // ClassTake's references and joined to the referenced table.
 LessonSummary sumLessonsBy(velmoDatabase& db, ReportRange range, const std::string& groupColumn,
@@ -90,16 +73,15 @@ LessonSummary sumLessonsBy(velmoDatabase& db, ReportRange range, const std::stri
     const std::string sql =
         "SELECT g.ref, r." + numberColumn + ", r." + nameColumn +
         ", g.lessons, g.people, g.hours, g.amount FROM ("
-        "SELECT l." +
+        "SELECT ct." +
         groupColumn +
-        " AS ref, COUNT(*) AS lessons, SUM(l.n) AS people, "
-        "report_sum(l.hours) AS hours, report_fee(l.hourlyRate, l.hours, l.n) AS amount "
-        "FROM (SELECT ClassTake.oid, ClassTake." +
-        groupColumn +
-        ", ClassTake.hours, ClassTake.hourlyRate, "
-        "(SELECT COUNT(*) FROM Attendance WHERE Attendance.classTake = ClassTake.oid) AS n "
-        "FROM ClassTake WHERE ClassTake.transDate BETWEEN ?1 AND ?2) AS l "
-        "GROUP BY l." +
+        " AS ref, COUNT(*) AS lessons, SUM(COALESCE(c.n, 0)) AS people, "
+        "report_sum(ct.hours) AS hours, "
+        "report_fee(ct.hourlyRate, ct.hours, COALESCE(c.n, 0)) AS amount "
+        "FROM ClassTake AS ct LEFT JOIN " +
+        CountedAttendances +
+        " AS c ON c.classTake = ct.oid "
+        "WHERE ct.transDate BETWEEN ?1 AND ?2 GROUP BY ct." +
         groupColumn +
         ") AS g "
         "LEFT JOIN " +
@@ -146,34 +128,63 @@ LessonSummary SumByTeacher(velmoDatabase& db, ReportRange range) {
     return sumLessonsBy(db, range, "teacher", "Teacher", "id", "chineseName");
 }
 
-// The attendances are read in student order from the index that holds
-// each one's lesson and status (CROSS JOIN keeps them the outer loop), so
-// grouping them needs no sort of every attendance of the range; a lesson is
-// found by its object identifier.
-StudentSummary SumByStudent(velmoDatabase& db, ReportRange range) {
-    registerAggregates(db);
-    const std::string sql = "SELECT g.student, s.id, s.chineseName, g.n, g.sums FROM ("
-                            "SELECT a.student AS student, COUNT(*) AS n, "
-                            "student_sums(a.status, ct.hours, ct.hourlyRate) AS sums "
-                            "FROM Attendance AS a CROSS JOIN ClassTake AS ct "
-                            "ON ct.oid = a.classTake "
-                            "WHERE ct.transDate BETWEEN ?1 AND ?2 GROUP BY a.student) AS g "
-                            "LEFT JOIN Student AS s ON s.oid = g.student ORDER BY g.student";
-    StudentSummary out;
-    SQLite::Statement s = db.query(sql, rangeParams(range));
+namespace {
+
+// Adds one attendance to its student's sums: the hours of its status
+// (present, absent, on leave) and its amount. A status outside 0 to 2 adds
+// to no hours column, but is charged like the others.
+void addAttendance(StudentSumRow& row, int status, float hours, float rate) {
+    ++row.attendances;
+    if (status >= 0 && status < 3)
+        row.hours[status] += hours;
+    row.amount += LessonAmount(rate, hours, 1);
+}
+
+// The number and name of every student in sums, in one pass over the
+// students (a student removed since keeps number 0 and no name).
+void nameStudents(velmoDatabase& db, QHash<qint64, StudentSumRow>& sums) {
+    SQLite::Statement s = db.query("SELECT oid, id, chineseName FROM Student");
     while (s.executeStep()) {
-        StudentSumRow row;
-        row.oid = s.getColumn(0).getInt64();
-        row.id = s.getColumn(1).getInt();
-        row.name = columnText(s, 2);
-        row.attendances = s.getColumn(3).getInt();
-        StudentSums sums{};
-        const SQLite::Column blob = s.getColumn(4);
-        if (blob.getBytes() == sizeof sums)
-            std::memcpy(&sums, blob.getBlob(), sizeof sums);
-        for (int k = 0; k < 3; ++k)
-            row.hours[k] = sums.hours[k];
-        row.amount = sums.amount;
+        const auto found = sums.find(s.getColumn(0).getInt64());
+        if (found == sums.end())
+            continue;
+        found->id = s.getColumn(1).getInt();
+        found->name = columnText(s, 2);
+    }
+}
+
+} // namespace
+
+// The lessons of the range are read in the order they were recorded, each
+// with its attendances from the lesson index, and every attendance is added
+// to its student's row: one pass over the lessons and their attendances,
+// whatever order the students came in. A student's sums are added up in
+// the order of the lessons' object identifiers.
+StudentSummary SumByStudent(velmoDatabase& db, ReportRange range) {
+    SQLite::Statement s = db.query(
+        "SELECT a.student, a.status, ct.hours, ct.hourlyRate "
+        "FROM ClassTake AS ct JOIN Attendance AS a ON a.classTake = ct.oid "
+        "WHERE ct.transDate BETWEEN ?1 AND ?2 ORDER BY ct.oid",
+        rangeParams(range));
+    QHash<qint64, StudentSumRow> sums;
+    while (s.executeStep()) {
+        const qint64 student = s.getColumn(0).getInt64();
+        auto found = sums.find(student);
+        if (found == sums.end()) {
+            found = sums.insert(student, StudentSumRow{});
+            found->oid = student;
+        }
+        addAttendance(*found, s.getColumn(1).getInt(),
+                      static_cast<float>(s.getColumn(2).getDouble()),
+                      static_cast<float>(s.getColumn(3).getDouble()));
+    }
+    nameStudents(db, sums);
+    QList<qint64> students = sums.keys();
+    std::sort(students.begin(), students.end());
+    StudentSummary out;
+    out.rows.reserve(students.size());
+    for (const qint64 student : students) {
+        const StudentSumRow& row = sums[student];
         out.totals.attendances += row.attendances;
         for (int k = 0; k < 3; ++k)
             out.totals.hours[k] += row.hours[k];
