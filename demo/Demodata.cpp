@@ -26,6 +26,11 @@ public:
     Generator(velmoDatabase& db, const DemoSize& size) : db_(db), size_(size), random_(20261211) {}
 
     DemoCounts run() {
+        // The centre is written in one go and can be written again: its
+        // commits need not wait for the disk (a large centre would wait
+        // minutes), and the file is brought back to waiting at the end.
+        db_.commit();
+        db_.handle().exec("PRAGMA synchronous = OFF");
         SetCentreName(db_, size_.centreName);
         addTeachers();
         addStudents();
@@ -34,6 +39,7 @@ public:
         db_.commit();
         addLessons();
         db_.commit();
+        db_.handle().exec("PRAGMA synchronous = FULL");
         return counts_;
     }
 

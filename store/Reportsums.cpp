@@ -3,46 +3,11 @@
 #include "Datetime.h"
 #include "Velmodatabase.h"
 
-#include <sqlite3.h>
-
 #include <QHash>
 
 #include <algorithm>
 
 namespace {
-
-// Aggregates with the report's own arithmetic, so that a sum formed in SQL
-// is the sum the rows add up to: plain double addition in row order, and
-// for fees the product of the two single-precision fields in extended
-// precision times the attendance count.
-void plainSumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    auto* sum = static_cast<double*>(sqlite3_aggregate_context(ctx, sizeof(double)));
-    if (sum)
-        *sum += sqlite3_value_double(argv[0]);
-}
-
-void feeSumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    auto* sum = static_cast<double*>(sqlite3_aggregate_context(ctx, sizeof(double)));
-    if (sum)
-        *sum += LessonAmount(static_cast<float>(sqlite3_value_double(argv[0])),
-                             static_cast<float>(sqlite3_value_double(argv[1])),
-                             sqlite3_value_int(argv[2]));
-}
-
-void sumFinal(sqlite3_context* ctx) {
-    auto* sum = static_cast<double*>(sqlite3_aggregate_context(ctx, 0));
-    sqlite3_result_double(ctx, sum ? *sum : 0.0);
-}
-
-// Registers the aggregates on the current connection (a restore or a test
-// may have opened a new one since the last report).
-void registerAggregates(velmoDatabase& db) {
-    sqlite3* h = db.handle().getHandle();
-    sqlite3_create_function_v2(h, "report_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               nullptr, plainSumStep, sumFinal, nullptr);
-    sqlite3_create_function_v2(h, "report_fee", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               nullptr, feeSumStep, sumFinal, nullptr);
-}
 
 QVariantList rangeParams(ReportRange range) {
     return {range.from, range.till};
@@ -54,54 +19,94 @@ QString numberAndName(SQLite::Statement& s, int number, int name) {
     return columnText(s, number) + " " + columnText(s, name);
 }
 
-// The attendance records of the lessons in the range, counted once per
-// lesson: one pass over the attendances' lesson index, limited to the
-// object identifiers of those lessons (lessons are recorded day by day, so
-// a short range reads a short stretch of the index).
-const std::string CountedAttendances =
-    "(SELECT a.classTake, COUNT(*) AS n FROM Attendance AS a "
-    "WHERE a.classTake BETWEEN (SELECT MIN(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) "
-    "AND (SELECT MAX(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) "
-    "GROUP BY a.classTake)";
+// The lessons of the range in the order they were recorded, each with its
+// attendance count. The lessons and the counts from the attendances' lesson
+// index are read side by side, both in ascending lesson identifier, so
+// each is read once and in order; the counts are limited to the stretch of
+// the index between the range's first and last lesson (lessons are recorded
+// day by day, so a short range reads a short stretch).
+template <typename Visit>
+void forEachLessonWithCount(velmoDatabase& db, ReportRange range, const std::string& refColumn,
+                            Visit&& visit) {
+    SQLite::Statement lessons = db.query("SELECT oid, " + refColumn +
+                                             ", hours, hourlyRate FROM ClassTake "
+                                             "WHERE transDate BETWEEN ?1 AND ?2 ORDER BY oid",
+                                         rangeParams(range));
+    SQLite::Statement counts = db.query(
+        "SELECT classTake, COUNT(*) FROM Attendance WHERE classTake BETWEEN "
+        "(SELECT MIN(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) AND "
+        "(SELECT MAX(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) "
+        "GROUP BY classTake ORDER BY classTake",
+        rangeParams(range));
+    bool more = counts.executeStep();
+    while (lessons.executeStep()) {
+        const qint64 lesson = lessons.getColumn(0).getInt64();
+        while (more && counts.getColumn(0).getInt64() < lesson)
+            more = counts.executeStep();
+        const qint32 n = more && counts.getColumn(0).getInt64() == lesson
+                             ? counts.getColumn(1).getInt()
+                             : 0;
+        visit(lessons.getColumn(1).getInt64(), lessons.getColumn(2).getDouble(),
+              lessons.getColumn(3).getDouble(), n);
+    }
+}
+
+// The number and name of every row's reference, in one pass over the
+// referenced table (a reference to a removed record keeps neither).
+template <typename Row>
+void nameRows(velmoDatabase& db, const std::string& table, const std::string& numberColumn,
+              const std::string& nameColumn, QHash<qint64, Row>& rows,
+              void (*name)(Row&, SQLite::Statement&)) {
+    SQLite::Statement s =
+        db.query("SELECT oid, " + numberColumn + ", " + nameColumn + " FROM " + table);
+    while (s.executeStep()) {
+        const auto found = rows.find(s.getColumn(0).getInt64());
+        if (found != rows.end())
+            name(*found, s);
+    }
+}
+
+// The rows in ascending object identifier.
+template <typename Row>
+QVector<Row> inReferenceOrder(const QHash<qint64, Row>& rows) {
+    QList<qint64> refs = rows.keys();
+    std::sort(refs.begin(), refs.end());
+    QVector<Row> out;
+    out.reserve(refs.size());
+    for (const qint64 ref : refs)
+        out.push_back(rows.value(ref));
+    return out;
+}
 
 // Lessons in the range with their attendance count, grouped by one of
-// ClassTake's references and joined to the referenced table.
+// ClassTake's references (0 for none) and named from the referenced table.
+// A group's sums are added in the order the lessons were recorded.
 LessonSummary sumLessonsBy(velmoDatabase& db, ReportRange range, const std::string& groupColumn,
                            const std::string& joinTable, const std::string& numberColumn,
                            const std::string& nameColumn) {
-    registerAggregates(db);
-    const std::string sql =
-        "SELECT g.ref, r." + numberColumn + ", r." + nameColumn +
-        ", g.lessons, g.people, g.hours, g.amount FROM ("
-        "SELECT ct." +
-        groupColumn +
-        " AS ref, COUNT(*) AS lessons, SUM(COALESCE(c.n, 0)) AS people, "
-        "report_sum(ct.hours) AS hours, "
-        "report_fee(ct.hourlyRate, ct.hours, COALESCE(c.n, 0)) AS amount "
-        "FROM ClassTake AS ct LEFT JOIN " +
-        CountedAttendances +
-        " AS c ON c.classTake = ct.oid "
-        "WHERE ct.transDate BETWEEN ?1 AND ?2 GROUP BY ct." +
-        groupColumn +
-        ") AS g "
-        "LEFT JOIN " +
-        joinTable + " AS r ON r.oid = g.ref ORDER BY g.ref";
+    QHash<qint64, LessonSumRow> groups;
+    forEachLessonWithCount(db, range, groupColumn,
+                           [&](qint64 ref, double hours, double rate, qint32 people) {
+                               LessonSumRow& row = groups[ref];
+                               row.oid = ref;
+                               ++row.lessons;
+                               row.people += people;
+                               row.hours += hours;
+                               row.amount += LessonAmount(static_cast<float>(rate),
+                                                          static_cast<float>(hours), people);
+                           });
+    nameRows<LessonSumRow>(db, joinTable, numberColumn, nameColumn, groups,
+                           [](LessonSumRow& row, SQLite::Statement& s) {
+                               row.number = columnText(s, 1);
+                               row.name = columnText(s, 2);
+                           });
     LessonSummary out;
-    SQLite::Statement s = db.query(sql, rangeParams(range));
-    while (s.executeStep()) {
-        LessonSumRow row;
-        row.oid = s.getColumn(0).getInt64();
-        row.number = columnText(s, 1);
-        row.name = columnText(s, 2);
-        row.lessons = s.getColumn(3).getInt();
-        row.people = s.getColumn(4).getInt();
-        row.hours = s.getColumn(5).getDouble();
-        row.amount = s.getColumn(6).getDouble();
+    out.rows = inReferenceOrder(groups);
+    for (const LessonSumRow& row : out.rows) {
         out.totals.lessons += row.lessons;
         out.totals.people += row.people;
         out.totals.hours += row.hours;
         out.totals.amount += row.amount;
-        out.rows.push_back(row);
     }
     return out;
 }
@@ -140,31 +145,19 @@ void addAttendance(StudentSumRow& row, int status, float hours, float rate) {
     row.amount += LessonAmount(rate, hours, 1);
 }
 
-// The number and name of every student in sums, in one pass over the
-// students (a student removed since keeps number 0 and no name).
-void nameStudents(velmoDatabase& db, QHash<qint64, StudentSumRow>& sums) {
-    SQLite::Statement s = db.query("SELECT oid, id, chineseName FROM Student");
-    while (s.executeStep()) {
-        const auto found = sums.find(s.getColumn(0).getInt64());
-        if (found == sums.end())
-            continue;
-        found->id = s.getColumn(1).getInt();
-        found->name = columnText(s, 2);
-    }
-}
-
 } // namespace
 
 // The lessons of the range are read in the order they were recorded, each
-// with its attendances from the lesson index, and every attendance is added
+// with its attendances from the lesson index (CROSS JOIN keeps the lessons
+// the outer loop), and every attendance is added
 // to its student's row: one pass over the lessons and their attendances,
 // whatever order the students came in. A student's sums are added up in
 // the order of the lessons' object identifiers.
 StudentSummary SumByStudent(velmoDatabase& db, ReportRange range) {
     SQLite::Statement s = db.query(
         "SELECT a.student, a.status, ct.hours, ct.hourlyRate "
-        "FROM ClassTake AS ct JOIN Attendance AS a ON a.classTake = ct.oid "
-        "WHERE ct.transDate BETWEEN ?1 AND ?2 ORDER BY ct.oid",
+        "FROM ClassTake AS ct CROSS JOIN Attendance AS a "
+        "WHERE a.classTake = ct.oid AND ct.transDate BETWEEN ?1 AND ?2 ORDER BY ct.oid",
         rangeParams(range));
     QHash<qint64, StudentSumRow> sums;
     while (s.executeStep()) {
@@ -178,18 +171,18 @@ StudentSummary SumByStudent(velmoDatabase& db, ReportRange range) {
                       static_cast<float>(s.getColumn(2).getDouble()),
                       static_cast<float>(s.getColumn(3).getDouble()));
     }
-    nameStudents(db, sums);
-    QList<qint64> students = sums.keys();
-    std::sort(students.begin(), students.end());
+    nameRows<StudentSumRow>(db, "Student", "id", "chineseName", sums,
+                            [](StudentSumRow& row, SQLite::Statement& s) {
+                                row.id = s.getColumn(1).getInt();
+                                row.name = columnText(s, 2);
+                            });
     StudentSummary out;
-    out.rows.reserve(students.size());
-    for (const qint64 student : students) {
-        const StudentSumRow& row = sums[student];
+    out.rows = inReferenceOrder(sums);
+    for (const StudentSumRow& row : out.rows) {
         out.totals.attendances += row.attendances;
         for (int k = 0; k < 3; ++k)
             out.totals.hours[k] += row.hours[k];
         out.totals.amount += row.amount;
-        out.rows.push_back(row);
     }
     return out;
 }
