@@ -467,7 +467,7 @@ bool TBackupForm::WriteArchive(const QString& fileName) {
 
 // The database archived under the database file's own name. The caller
 // holds the write lock, under which the file itself is one committed state
-// and is archived as it is; only where committed changes may wait outside
+// and is archived as it is, read through the connection; only where committed changes may wait outside
 // the file is a snapshot taken beside it first.
 bool TBackupForm::archiveDatabase(const QString& fileName) {
     lastError.clear();
@@ -478,7 +478,7 @@ bool TBackupForm::archiveDatabase(const QString& fileName) {
     }
     const QString memberName = QFileInfo(databaseFile).fileName();
     if (Database().isOpen() && FileHoldsEveryCommit(Database().handle()))
-        return archiveMember({databaseFile, memberName}, fileName);
+        return archiveMember(DatabaseFileMember(Database().handle(), memberName), fileName);
     QTemporaryFile snapshot(HiddenNameBeside(databaseFile, "snapshot"));
     if (!snapshot.open()) {
         lastError = "cannot create a snapshot file: " + snapshot.errorString();

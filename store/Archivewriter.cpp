@@ -356,7 +356,7 @@ private:
         position_ += static_cast<quint64>(bytes.size());
         return sink_.write(bytes.constData(), bytes.size());
     }
-    bool deflateFile(QFile& in, qint64 total, WrittenMember& m, QString& error);
+    bool deflateFile(MemberInput& in, const QString& source, WrittenMember& m, QString& error);
 
     VolumeSink& sink_;
     const ArchiveWriter& writer_;
@@ -364,16 +364,59 @@ private:
     std::vector<WrittenMember> members_;
 };
 
-bool ZipStream::addMember(const ArchiveMember& member, QString& error) {
-    QFile in(member.source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        error = "cannot read " + member.source + ": " + in.errorString();
-        return false;
+// The bytes of a member, read from its file or through its reader.
+class MemberInput {
+public:
+    explicit MemberInput(const ArchiveMember& member) : member_(member), file_(member.source) {}
+
+    bool open(QString& error) {
+        if (member_.read) {
+            size_ = member_.size;
+            return true;
+        }
+        if (!file_.open(QIODevice::ReadOnly)) {
+            error = "cannot read " + member_.source + ": " + file_.errorString();
+            return false;
+        }
+        size_ = file_.size();
+        return true;
     }
+    qint64 size() const { return size_; }
+    QDateTime modified() const {
+        return member_.read ? member_.modified : QFileInfo(member_.source).lastModified();
+    }
+    // Up to n further bytes; empty at the end. False when they cannot be read.
+    bool read(qint64 n, QByteArray& out) {
+        if (member_.read) {
+            out.resize(std::min(n, size_ - position_));
+            if (!out.isEmpty() && !member_.read(position_, out.data(), out.size()))
+                return false;
+            position_ += out.size();
+            return true;
+        }
+        out = file_.read(n);
+        return !(out.isEmpty() && file_.error() != QFileDevice::NoError);
+    }
+    // Whether the member ended where it was said to: a file still holding
+    // further bytes changed while it was archived.
+    bool atEnd() const { return member_.read ? position_ == size_ : file_.atEnd(); }
+    QString errorString() const { return member_.read ? QString("read error") : file_.errorString(); }
+
+private:
+    const ArchiveMember& member_;
+    QFile file_;
+    qint64 size_ = 0;
+    qint64 position_ = 0;
+};
+
+bool ZipStream::addMember(const ArchiveMember& member, QString& error) {
+    MemberInput in(member);
+    if (!in.open(error))
+        return false;
     const qint64 total = in.size();
     WrittenMember m;
     m.name = member.name.toUtf8();
-    dosTime(QFileInfo(member.source).lastModified(), m.time, m.date);
+    dosTime(in.modified(), m.time, m.date);
     m.offset = position_;
     m.zip64 = total >= Zip64MemberSize;
     ZipRecord header;
@@ -391,7 +434,7 @@ bool ZipStream::addMember(const ArchiveMember& member, QString& error) {
         .bytes(m.name);
     if (m.zip64)
         header.u16(Zip64ExtraTag).u16(16).u64(0).u64(0);
-    if (!put(header.data()) || !deflateFile(in, total, m, error))
+    if (!put(header.data()) || !deflateFile(in, member.source, m, error))
         return false;
     ZipRecord descriptor;
     descriptor.u32(DescriptorSignature).u32(m.crc);
@@ -407,7 +450,9 @@ bool ZipStream::addMember(const ArchiveMember& member, QString& error) {
 
 // Reads the file batch by batch, a few blocks for every thread, deflates a
 // batch on all threads and writes its blocks in order.
-bool ZipStream::deflateFile(QFile& in, qint64 total, WrittenMember& m, QString& error) {
+bool ZipStream::deflateFile(MemberInput& in, const QString& source, WrittenMember& m,
+                            QString& error) {
+    const qint64 total = in.size();
     const int threads = deflateThreads();
     QByteArray dictionary;
     qint64 done = 0;
@@ -416,15 +461,14 @@ bool ZipStream::deflateFile(QFile& in, qint64 total, WrittenMember& m, QString& 
     while (!last) {
         const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
         if (percent != shown && writer_.onProgress) {
-            writer_.onProgress(in.fileName(), percent);
+            writer_.onProgress(source, percent);
             shown = percent;
         }
         std::vector<Block> blocks;
         while (!last && blocks.size() < static_cast<size_t>(threads) * 4) {
             Block b;
-            b.input = in.read(BlockSize);
-            if (b.input.isEmpty() && in.error() != QFileDevice::NoError) {
-                error = "cannot read " + in.fileName() + ": " + in.errorString();
+            if (!in.read(BlockSize, b.input)) {
+                error = "cannot read " + source + ": " + in.errorString();
                 return false;
             }
             done += b.input.size();
@@ -437,7 +481,7 @@ bool ZipStream::deflateFile(QFile& in, qint64 total, WrittenMember& m, QString& 
         deflateBlocks(blocks, threads);
         for (const Block& b : blocks) {
             if (!b.ok) {
-                error = "cannot compress " + in.fileName();
+                error = "cannot compress " + source;
                 return false;
             }
             m.crc = static_cast<quint32>(crc32_combine(m.crc, b.crc, b.input.size()));
@@ -450,11 +494,11 @@ bool ZipStream::deflateFile(QFile& in, qint64 total, WrittenMember& m, QString& 
         }
     }
     if (done != total || !in.atEnd()) {
-        error = in.fileName() + " changed while it was archived";
+        error = source + " changed while it was archived";
         return false;
     }
     if (writer_.onProgress && shown != 100)
-        writer_.onProgress(in.fileName(), 100);
+        writer_.onProgress(source, 100);
     return true;
 }
 

@@ -16,6 +16,7 @@
 // removes its temporary files and leaves whatever was there before.
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -23,6 +24,12 @@
 struct ArchiveMember {
     QString source; // the file to read
     QString name;   // the member's name inside the archive
+    // When set, the member's bytes are read through it instead of opening
+    // source: exactly size bytes from offset into data; false when they
+    // cannot be read. source still names the member in messages.
+    std::function<bool(qint64 offset, char* data, qint64 size)> read;
+    qint64 size = 0;      // the length of the bytes read through read
+    QDateTime modified;   // the member's time when read is set
 };
 
 class ArchiveWriter {

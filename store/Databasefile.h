@@ -3,6 +3,8 @@
 // database.
 #pragma once
 
+#include "Archivewriter.h"
+
 #include <QString>
 
 namespace SQLite {
@@ -23,6 +25,13 @@ bool SnapshotDatabase(const QString& databaseFile, const QString& target, QStrin
 // read as it is; false in WAL mode, where committed changes may still wait
 // in the -wal file.
 bool FileHoldsEveryCommit(SQLite::Database& connection);
+
+// The connection's database file as an archive member named name, read
+// through the connection's own file handle while the caller holds the
+// write lock and FileHoldsEveryCommit. Opening and closing the file once
+// more in this process would drop the locks SQLite holds on it: they
+// belong to the process, and closing any handle of the file releases them.
+ArchiveMember DatabaseFileMember(SQLite::Database& connection, const QString& name);
 
 // Whether file is a sound database of this program: SQLite's integrity
 // check passes and every record table is there. False with the reason.

@@ -72,6 +72,7 @@ private slots:
     void everyZipToolReadsBlocksDeflatedApart();
     void severalMembersEachUnderItsName();
     void databaseFileIsArchivedAsItIsOnlyOutsideWal();
+    void databaseArchivedThroughItsConnectionKeepsTheWriteLock();
     void volumeNames_data();
     void volumeNames();
     void snapshotIsTheCommittedStateWhileTheLockIsHeld();
@@ -317,6 +318,34 @@ void TestArchive::databaseFileIsArchivedAsItIsOnlyOutsideWal() {
     wal.exec("BEGIN IMMEDIATE");
     QVERIFY(!FileHoldsEveryCommit(wal));
     wal.exec("COMMIT");
+}
+
+void TestArchive::databaseArchivedThroughItsConnectionKeepsTheWriteLock() {
+    const std::string file = in("locked.vel").toStdString();
+    SQLite::Database db(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("CREATE TABLE t(x)");
+    db.exec("BEGIN");
+    for (int i = 0; i < 5000; ++i)
+        db.exec("INSERT INTO t VALUES('" + std::to_string(i) + " 補習社')");
+    db.exec("COMMIT");
+    db.exec("BEGIN IMMEDIATE");
+    ArchiveWriter writer;
+    QVERIFY2(writer.backup({DatabaseFileMember(db, "Tavelin.vel")}, in("locked.vbf")),
+             qPrintable(writer.errorText()));
+    // Another program still cannot begin writing: reading the file did not
+    // drop the lock the connection holds.
+    SQLite::Database other(file, SQLite::OPEN_READWRITE);
+    bool otherCouldWrite = true;
+    try {
+        other.exec("BEGIN IMMEDIATE");
+        other.exec("ROLLBACK");
+    } catch (const SQLite::Exception&) {
+        otherCouldWrite = false;
+    }
+    QVERIFY(!otherCouldWrite);
+    db.exec("COMMIT");
+    QVERIFY(readBack(in("locked.vbf"), in("out.vel")));
+    QCOMPARE(ReadBytes(in("out.vel")), ReadBytes(in("locked.vel")));
 }
 
 void TestArchive::standardUnzipReadsTheArchive() {
