@@ -342,28 +342,6 @@ struct WrittenMember {
     bool zip64 = false;
 };
 
-// Writes the zip into the sink: each member's header, its deflated bytes
-// and its data descriptor, then the central directory and its end.
-class ZipStream {
-public:
-    ZipStream(VolumeSink& sink, const ArchiveWriter& writer) : sink_(sink), writer_(writer) {}
-
-    bool addMember(const ArchiveMember& member, QString& error);
-    bool finish(QString& error);
-
-private:
-    bool put(const QByteArray& bytes) {
-        position_ += static_cast<quint64>(bytes.size());
-        return sink_.write(bytes.constData(), bytes.size());
-    }
-    bool deflateFile(MemberInput& in, const QString& source, WrittenMember& m, QString& error);
-
-    VolumeSink& sink_;
-    const ArchiveWriter& writer_;
-    quint64 position_ = 0;
-    std::vector<WrittenMember> members_;
-};
-
 // The bytes of a member, read from its file or through its reader.
 class MemberInput {
 public:
@@ -407,6 +385,28 @@ private:
     QFile file_;
     qint64 size_ = 0;
     qint64 position_ = 0;
+};
+
+// Writes the zip into the sink: each member's header, its deflated bytes
+// and its data descriptor, then the central directory and its end.
+class ZipStream {
+public:
+    ZipStream(VolumeSink& sink, const ArchiveWriter& writer) : sink_(sink), writer_(writer) {}
+
+    bool addMember(const ArchiveMember& member, QString& error);
+    bool finish(QString& error);
+
+private:
+    bool put(const QByteArray& bytes) {
+        position_ += static_cast<quint64>(bytes.size());
+        return sink_.write(bytes.constData(), bytes.size());
+    }
+    bool deflateFile(MemberInput& in, const QString& source, WrittenMember& m, QString& error);
+
+    VolumeSink& sink_;
+    const ArchiveWriter& writer_;
+    quint64 position_ = 0;
+    std::vector<WrittenMember> members_;
 };
 
 bool ZipStream::addMember(const ArchiveMember& member, QString& error) {

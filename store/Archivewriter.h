@@ -22,6 +22,9 @@
 #include <functional>
 
 struct ArchiveMember {
+    ArchiveMember() = default;
+    ArchiveMember(const QString& source, const QString& name) : source(source), name(name) {}
+
     QString source; // the file to read
     QString name;   // the member's name inside the archive
     // When set, the member's bytes are read through it instead of opening
