@@ -467,8 +467,8 @@ bool TBackupForm::WriteArchive(const QString& fileName) {
 
 // The database archived under the database file's own name. The caller
 // holds the write lock, under which the file itself is one committed state
-// and is archived as it is, read through the connection; only where committed changes may wait outside
-// the file is a snapshot taken beside it first.
+// and is archived as it is, read through the connection; only where committed changes may wait
+// outside the file is a snapshot taken beside it first.
 bool TBackupForm::archiveDatabase(const QString& fileName) {
     lastError.clear();
     const QString databaseFile = FileList.value(0);

@@ -44,8 +44,7 @@ struct SavedLine {
 };
 
 // The saved lines of a run by operation, and the size of its centre.
-bool readRun(const QString& file, QMap<QString, SavedLine>& lines, QStringList& order,
-             int& scale) {
+bool readRun(const QString& file, QMap<QString, SavedLine>& lines, QStringList& order, int& scale) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
@@ -71,18 +70,20 @@ double BenchLine::ratio() const {
     return floorCpu > 0 ? cpu / floorCpu : -1;
 }
 
-bool BenchLine::passes() const {
+bool BenchLine::passes(bool onCpu) const {
     if (maxRatio > 0 && (ratio() < 0 || ratio() > maxRatio))
         return false;
-    return maxSeconds <= 0 || seconds < maxSeconds;
+    return maxSeconds <= 0 || (onCpu ? cpu : seconds) < maxSeconds;
 }
 
-bool BenchTable::print() const {
+bool BenchTable::print(bool onCpu) const {
     bool all = true;
+    std::printf("time targets judged on the %s\n\n",
+                onCpu ? "processor time (the machine is busier than its cores)" : "wall clock");
     printRow({"operation", "time", "cpu", "floor", "ratio", "target", "result"});
     printRule();
     for (const BenchLine& l : lines_) {
-        const bool ok = l.passes();
+        const bool ok = l.passes(onCpu);
         all = all && ok;
         const double floor = l.ratioOnWall ? l.floorSeconds : l.floorCpu;
         printRow({l.operation, milliseconds(l.seconds), milliseconds(l.cpu),
@@ -94,8 +95,7 @@ bool BenchTable::print() const {
         const bool ok = m.passes();
         all = all && ok;
         printRow({m.operation, QString::number(m.megabytes, 'f', 1) + " MB", "-", "-", "-",
-                  m.maxMegabytes > 0 ? "< " + QString::number(m.maxMegabytes, 'f', 0) + " MB"
-                                     : "-",
+                  m.maxMegabytes > 0 ? "< " + QString::number(m.maxMegabytes, 'f', 0) + " MB" : "-",
                   ok ? "pass" : "FAIL"});
     }
     for (const BenchLine& l : lines_)

@@ -25,7 +25,11 @@ struct BenchLine {
     // other programs on the machine disturb least; the wall clock where the
     // floor is another program.
     double ratio() const;
-    bool passes() const;
+    // On a machine busier than its cores the wall clock measures the other
+    // programs as much as this one: the time target is then judged on the
+    // processor time (of all threads, which is never less than the wall
+    // time of a quiet machine).
+    bool passes(bool onCpu) const;
 };
 
 struct MemoryLine {
@@ -39,8 +43,9 @@ class BenchTable {
 public:
     void add(const BenchLine& line) { lines_.push_back(line); }
     void add(const MemoryLine& line) { memory_.push_back(line); }
-    // Prints the table; returns whether every target holds.
-    bool print() const;
+    // Prints the table; returns whether every target holds. With onCpu the
+    // time targets are judged on the processor time.
+    bool print(bool onCpu) const;
     // Writes the lines, one an operation, for a later comparison.
     bool save(const QString& file, int scale) const;
 

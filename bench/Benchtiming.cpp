@@ -91,3 +91,8 @@ QString MachineLoad() {
         .arg(load[2], 0, 'f', 2)
         .arg(sysconf(_SC_NPROCESSORS_ONLN));
 }
+
+bool MachineBusy() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 && load[0] > static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN));
+}

@@ -44,3 +44,6 @@ double PeakResidentMegabytes();
 double ResidentMegabytes();
 // The machine's load averages over 1, 5 and 15 minutes, as text.
 QString MachineLoad();
+// Whether more programs wanted to run over the last minute than the
+// machine has cores.
+bool MachineBusy();

@@ -94,13 +94,13 @@ QVector<FloorShape> SummaryFloorShapes(SummaryKind kind) {
     }
     for (int shape = 0; shape < 3; ++shape) {
         const bool course = kind == SummaryKind::Course;
-        out.push_back(
-            {CountShapes[shape][0], [shape, course](velmoDatabase& db, ReportRange r) {
-                 const std::string sql =
-                     course ? lessonGroupSql(shape, "course", "Course", "code", "title")
-                            : lessonGroupSql(shape, "teacher", "Teacher", "id", "chineseName");
-                 return runFloor(db, sql, {r.from, r.till}, 4);
-             }});
+        out.push_back({CountShapes[shape][0], [shape, course](velmoDatabase& db, ReportRange r) {
+                           const std::string sql =
+                               course ? lessonGroupSql(shape, "course", "Course", "code", "title")
+                                      : lessonGroupSql(shape, "teacher", "Teacher", "id",
+                                                       "chineseName");
+                           return runFloor(db, sql, {r.from, r.till}, 4);
+                       }});
     }
     return out;
 }

@@ -19,11 +19,11 @@
 #include "Velmodatabase.h"
 
 #include <QCheckBox>
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -256,8 +256,8 @@ bool LargeCentreBench::measureLaunches(BenchTable& table) {
                         QString("database file %1 MB, %2 backup files")
                             .arg(QFileInfo("Tavelin.vel").size() / 1048576.0, 0, 'f', 1)
                             .arg(backups.count())});
-    table.add(BenchLine{"later start of the day", a.median, a.cpu, -1, -1, 0, targets.launch,
-                        false, {}});
+    table.add(
+        BenchLine{"later start of the day", a.median, a.cpu, -1, -1, 0, targets.launch, false, {}});
     return true;
 }
 
@@ -378,17 +378,21 @@ void LargeCentreBench::measureSummaries(BenchTable& table) {
                 cheapest = i;
         const Timing floor = floorSamples[cheapest].timing();
         const Timing report = reportSamples.timing();
-        QString note = compareWithFloor(report_->grid, floors[cheapest]) + "; floor: " +
-                       shapes[cheapest].name;
+        QString note =
+            compareWithFloor(report_->grid, floors[cheapest]) + "; floor: " + shapes[cheapest].name;
         for (int i = 0; i < shapes.size(); ++i)
             if (i != cheapest)
                 note += QString(", %1 %2 ms")
                             .arg(shapes[i].name)
                             .arg(floorSamples[i].timing().cpu * 1000.0, 0, 'f', 1);
-        BenchLine line{s.name,       report.median,
-                       report.cpu,   floor.median,
-                       floor.cpu,    SummaryRatio,
-                       targetsAt(scale_).summary, false,
+        BenchLine line{s.name,
+                       report.median,
+                       report.cpu,
+                       floor.median,
+                       floor.cpu,
+                       SummaryRatio,
+                       targetsAt(scale_).summary,
+                       false,
                        note};
         line.report = true;
         table.add(line);
@@ -434,10 +438,14 @@ void LargeCentreBench::measureDetails(BenchTable& table) {
         }
         const Timing f = floorSamples.timing();
         const Timing t = samples.timing();
-        BenchLine line{d.name,  t.median,
-                       t.cpu,   f.median,
-                       f.cpu,   0,
-                       targetsAt(scale_).detail, true,
+        BenchLine line{d.name,
+                       t.median,
+                       t.cpu,
+                       f.median,
+                       f.cpu,
+                       0,
+                       targetsAt(scale_).detail,
+                       true,
                        QString("%1 rows (floor %2)").arg(reportRows(detail->grid)).arg(floor.rows)};
         line.report = true;
         table.add(line);
@@ -524,8 +532,14 @@ void LargeCentreBench::measureBackup(BenchTable& table) {
     const Timing time = samples.timing();
     const bool done = messages_.contains(BackupDone);
     BenchLine line{
-        "manual backup (vs zip -1)", time.median, time.cpu, zipStatus == 0 ? zipTime.median : -1,
-        -1, BackupRatio, 0, false,
+        "manual backup (vs zip -1)",
+        time.median,
+        time.cpu,
+        zipStatus == 0 ? zipTime.median : -1,
+        -1,
+        BackupRatio,
+        0,
+        false,
         QString("%1archive %2 MB, zip -1 %3 MB")
             .arg(done ? "" : "BACKUP FAILED: " + form.lastError + "; ")
             .arg(QFileInfo(archive).size() / 1048576.0, 0, 'f', 1)

@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
     std::printf("velmo-bench: %s (%dx the large centre), median of %d runs each, in %s\n",
                 qPrintable(source), options.scale, options.runs, qPrintable(work.path()));
     std::printf("load at the start: %s\n\n", qPrintable(MachineLoad()));
+    const bool busy = MachineBusy();
 
     BenchTable table;
     bool ok = false;
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "velmo-bench: %s\n", qPrintable(bench.error()));
             return 2;
         }
-        ok = table.print();
+        ok = table.print(busy || MachineBusy());
         for (const QString& text : bench.unexpectedMessages())
             std::printf("  message shown: %s\n", qPrintable(text));
     }

@@ -290,9 +290,9 @@ void deflateBlock(Block& block) {
     block.ok = z.avail_in == 0 && (block.last ? result == Z_STREAM_END : result == Z_OK);
     block.output.resize(block.output.size() - static_cast<qsizetype>(z.avail_out));
     deflateEnd(&z);
-    block.crc = static_cast<quint32>(
-        crc32(0, reinterpret_cast<const Bytef*>(block.input.constData()),
-              static_cast<uInt>(block.input.size())));
+    block.crc =
+        static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(block.input.constData()),
+                                   static_cast<uInt>(block.input.size())));
 }
 
 // Deflates the blocks, spread over the threads (block i on thread i modulo
@@ -378,7 +378,9 @@ public:
     // Whether the member ended where it was said to: a file still holding
     // further bytes changed while it was archived.
     bool atEnd() const { return member_.read ? position_ == size_ : file_.atEnd(); }
-    QString errorString() const { return member_.read ? QString("read error") : file_.errorString(); }
+    QString errorString() const {
+        return member_.read ? QString("read error") : file_.errorString();
+    }
 
 private:
     const ArchiveMember& member_;
@@ -533,7 +535,9 @@ bool ZipStream::finish(QString& error) {
             .u32(bigOffset ? Full32 : m.offset)
             .bytes(m.name);
         if (!extra.data().isEmpty())
-            entry.u16(Zip64ExtraTag).u16(static_cast<quint64>(extra.data().size())).bytes(extra.data());
+            entry.u16(Zip64ExtraTag)
+                .u16(static_cast<quint64>(extra.data().size()))
+                .bytes(extra.data());
         if (!put(entry.data())) {
             error = sink_.error;
             return false;

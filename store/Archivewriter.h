@@ -31,8 +31,8 @@ struct ArchiveMember {
     // source: exactly size bytes from offset into data; false when they
     // cannot be read. source still names the member in messages.
     std::function<bool(qint64 offset, char* data, qint64 size)> read;
-    qint64 size = 0;      // the length of the bytes read through read
-    QDateTime modified;   // the member's time when read is set
+    qint64 size = 0;    // the length of the bytes read through read
+    QDateTime modified; // the member's time when read is set
 };
 
 class ArchiveWriter {

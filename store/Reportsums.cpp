@@ -32,20 +32,19 @@ void forEachLessonWithCount(velmoDatabase& db, ReportRange range, const std::str
                                              ", hours, hourlyRate FROM ClassTake "
                                              "WHERE transDate BETWEEN ?1 AND ?2 ORDER BY oid",
                                          rangeParams(range));
-    SQLite::Statement counts = db.query(
-        "SELECT classTake, COUNT(*) FROM Attendance WHERE classTake BETWEEN "
-        "(SELECT MIN(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) AND "
-        "(SELECT MAX(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) "
-        "GROUP BY classTake ORDER BY classTake",
-        rangeParams(range));
+    SQLite::Statement counts =
+        db.query("SELECT classTake, COUNT(*) FROM Attendance WHERE classTake BETWEEN "
+                 "(SELECT MIN(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) AND "
+                 "(SELECT MAX(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) "
+                 "GROUP BY classTake ORDER BY classTake",
+                 rangeParams(range));
     bool more = counts.executeStep();
     while (lessons.executeStep()) {
         const qint64 lesson = lessons.getColumn(0).getInt64();
         while (more && counts.getColumn(0).getInt64() < lesson)
             more = counts.executeStep();
-        const qint32 n = more && counts.getColumn(0).getInt64() == lesson
-                             ? counts.getColumn(1).getInt()
-                             : 0;
+        const qint32 n =
+            more && counts.getColumn(0).getInt64() == lesson ? counts.getColumn(1).getInt() : 0;
         visit(lessons.getColumn(1).getInt64(), lessons.getColumn(2).getDouble(),
               lessons.getColumn(3).getDouble(), n);
     }
@@ -67,8 +66,7 @@ void nameRows(velmoDatabase& db, const std::string& table, const std::string& nu
 }
 
 // The rows in ascending object identifier.
-template <typename Row>
-QVector<Row> inReferenceOrder(const QHash<qint64, Row>& rows) {
+template <typename Row> QVector<Row> inReferenceOrder(const QHash<qint64, Row>& rows) {
     QList<qint64> refs = rows.keys();
     std::sort(refs.begin(), refs.end());
     QVector<Row> out;
@@ -85,16 +83,15 @@ LessonSummary sumLessonsBy(velmoDatabase& db, ReportRange range, const std::stri
                            const std::string& joinTable, const std::string& numberColumn,
                            const std::string& nameColumn) {
     QHash<qint64, LessonSumRow> groups;
-    forEachLessonWithCount(db, range, groupColumn,
-                           [&](qint64 ref, double hours, double rate, qint32 people) {
-                               LessonSumRow& row = groups[ref];
-                               row.oid = ref;
-                               ++row.lessons;
-                               row.people += people;
-                               row.hours += hours;
-                               row.amount += LessonAmount(static_cast<float>(rate),
-                                                          static_cast<float>(hours), people);
-                           });
+    forEachLessonWithCount(
+        db, range, groupColumn, [&](qint64 ref, double hours, double rate, qint32 people) {
+            LessonSumRow& row = groups[ref];
+            row.oid = ref;
+            ++row.lessons;
+            row.people += people;
+            row.hours += hours;
+            row.amount += LessonAmount(static_cast<float>(rate), static_cast<float>(hours), people);
+        });
     nameRows<LessonSumRow>(db, joinTable, numberColumn, nameColumn, groups,
                            [](LessonSumRow& row, SQLite::Statement& s) {
                                row.number = columnText(s, 1);
@@ -154,11 +151,11 @@ void addAttendance(StudentSumRow& row, int status, float hours, float rate) {
 // whatever order the students came in. A student's sums are added up in
 // the order of the lessons' object identifiers.
 StudentSummary SumByStudent(velmoDatabase& db, ReportRange range) {
-    SQLite::Statement s = db.query(
-        "SELECT a.student, a.status, ct.hours, ct.hourlyRate "
-        "FROM ClassTake AS ct CROSS JOIN Attendance AS a "
-        "WHERE a.classTake = ct.oid AND ct.transDate BETWEEN ?1 AND ?2 ORDER BY ct.oid",
-        rangeParams(range));
+    SQLite::Statement s =
+        db.query("SELECT a.student, a.status, ct.hours, ct.hourlyRate "
+                 "FROM ClassTake AS ct CROSS JOIN Attendance AS a "
+                 "WHERE a.classTake = ct.oid AND ct.transDate BETWEEN ?1 AND ?2 ORDER BY ct.oid",
+                 rangeParams(range));
     QHash<qint64, StudentSumRow> sums;
     while (s.executeStep()) {
         const qint64 student = s.getColumn(0).getInt64();

@@ -310,8 +310,7 @@ void TestArchive::databaseFileIsArchivedAsItIsOnlyOutsideWal() {
         QVERIFY(FileHoldsEveryCommit(journal));
         journal.exec("COMMIT");
     }
-    SQLite::Database wal(in("wal.vel").toStdString(),
-                         SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    SQLite::Database wal(in("wal.vel").toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     wal.exec("PRAGMA journal_mode = WAL");
     wal.exec("CREATE TABLE t(x)");
     wal.exec("INSERT INTO t VALUES(1)");

@@ -324,8 +324,7 @@ void TestReportSums::sumsDoNotDependOnTheOrderRecordsWereMade() {
     for (const LessonSumRow& row : courses.rows)
         QCOMPARE(CourseDetail(Database(), april, Reference<Course>(row.oid)).amount, row.amount);
     for (const StudentSumRow& row : students.rows)
-        QCOMPARE(StudentDetail(Database(), april, Reference<Student>(row.oid)).amount,
-                 row.amount);
+        QCOMPARE(StudentDetail(Database(), april, Reference<Student>(row.oid)).amount, row.amount);
 
     // A range holding only the lesson without attendance, and one holding none.
     const ReportRange tenth{At(2026, 4, 10), At(2026, 4, 10, 23, 59, 59)};
