@@ -244,6 +244,8 @@ constexpr quint32 Zip64EndSignature = 0x06064b50;
 constexpr quint32 Zip64LocatorSignature = 0x07064b50;
 constexpr quint32 EndSignature = 0x06054b50;
 constexpr quint16 Zip64ExtraTag = 0x0001;
+constexpr quint16 TimeExtraTag = 0x5455;  // the modification time in seconds since 1970
+constexpr quint16 OwnerExtraTag = 0x7875; // the owner's user and group numbers
 // Sizes in the data descriptor, general flag bit 3; names in UTF-8, bit 11.
 constexpr quint16 MemberFlags = 0x0008 | 0x0800;
 constexpr quint16 Deflated = 8;
@@ -333,6 +335,7 @@ void dosTime(const QDateTime& modified, quint16& time, quint16& date) {
 // One member as the central directory lists it.
 struct WrittenMember {
     QByteArray name;
+    qint64 modified = 0; // seconds since 1970
     quint16 time = 0;
     quint16 date = 0;
     quint32 crc = 0;
@@ -389,6 +392,21 @@ private:
     qint64 position_ = 0;
 };
 
+// The Unix fields of a member's headers, as zip tools on Unix write them:
+// its modification time to the second and the owner of the archive.
+QByteArray unixExtras(const WrittenMember& m) {
+    ZipRecord extra;
+    extra.u16(TimeExtraTag).u16(5).bytes(QByteArray(1, 1)).u32(static_cast<quint32>(m.modified));
+    extra.u16(OwnerExtraTag)
+        .u16(11)
+        .bytes(QByteArray(1, 1))
+        .bytes(QByteArray(1, 4))
+        .u32(::getuid())
+        .bytes(QByteArray(1, 4))
+        .u32(::getgid());
+    return extra.data();
+}
+
 // Writes the zip into the sink: each member's header, its deflated bytes
 // and its data descriptor, then the central directory and its end.
 class ZipStream {
@@ -419,6 +437,7 @@ bool ZipStream::addMember(const ArchiveMember& member, QString& error) {
     WrittenMember m;
     m.name = member.name.toUtf8();
     dosTime(in.modified(), m.time, m.date);
+    m.modified = in.modified().isValid() ? in.modified().toSecsSinceEpoch() : 0;
     m.offset = position_;
     m.zip64 = total >= Zip64MemberSize;
     ZipRecord header;
@@ -431,11 +450,12 @@ bool ZipStream::addMember(const ArchiveMember& member, QString& error) {
         .u32(0)
         .u32(m.zip64 ? Full32 : 0)
         .u32(m.zip64 ? Full32 : 0)
-        .u16(static_cast<quint64>(m.name.size()))
-        .u16(m.zip64 ? 20 : 0)
-        .bytes(m.name);
+        .u16(static_cast<quint64>(m.name.size()));
+    ZipRecord extra;
     if (m.zip64)
-        header.u16(Zip64ExtraTag).u16(16).u64(0).u64(0);
+        extra.u16(Zip64ExtraTag).u16(16).u64(0).u64(0);
+    extra.bytes(unixExtras(m));
+    header.u16(static_cast<quint64>(extra.data().size())).bytes(m.name).bytes(extra.data());
     if (!put(header.data()) || !deflateFile(in, member.source, m, error))
         return false;
     ZipRecord descriptor;
@@ -509,11 +529,17 @@ bool ZipStream::finish(QString& error) {
     for (const WrittenMember& m : members_) {
         const bool bigSize = m.size >= Full32 || m.compressed >= Full32;
         const bool bigOffset = m.offset >= Full32;
-        ZipRecord extra;
+        ZipRecord wide;
         if (bigSize)
-            extra.u64(m.size).u64(m.compressed);
+            wide.u64(m.size).u64(m.compressed);
         if (bigOffset)
-            extra.u64(m.offset);
+            wide.u64(m.offset);
+        ZipRecord extra;
+        if (!wide.data().isEmpty())
+            extra.u16(Zip64ExtraTag)
+                .u16(static_cast<quint64>(wide.data().size()))
+                .bytes(wide.data());
+        extra.bytes(unixExtras(m));
         const bool zip64 = m.zip64 || bigSize || bigOffset;
         ZipRecord entry;
         entry.u32(CentralHeaderSignature)
@@ -527,17 +553,14 @@ bool ZipStream::finish(QString& error) {
             .u32(bigSize ? Full32 : m.compressed)
             .u32(bigSize ? Full32 : m.size)
             .u16(static_cast<quint64>(m.name.size()))
-            .u16(extra.data().isEmpty() ? 0 : 4 + extra.data().size())
+            .u16(static_cast<quint64>(extra.data().size()))
             .u16(0)
             .u16(0)
             .u16(0)
             .u32(quint64(0100644) << 16)
             .u32(bigOffset ? Full32 : m.offset)
-            .bytes(m.name);
-        if (!extra.data().isEmpty())
-            entry.u16(Zip64ExtraTag)
-                .u16(static_cast<quint64>(extra.data().size()))
-                .bytes(extra.data());
+            .bytes(m.name)
+            .bytes(extra.data());
         if (!put(entry.data())) {
             error = sink_.error;
             return false;

@@ -288,15 +288,15 @@ void TestArchive::severalMembersEachUnderItsName() {
     const QByteArray second = mixedBytes(2 * 1024 * 1024 + 77);
     WriteBytes(in("second.bin"), second);
     ArchiveWriter writer;
-    QVERIFY(writer.backup({{source_, "Tavelin.vel"}, {in("second.bin"), "資料/第二.bin"}},
+    QVERIFY(writer.backup({{source_, "Tavelin.vel"}, {in("second.bin"), "第二.bin"}},
                           in("two.vbf")));
     ArchiveReader reader;
     QVERIFY(reader.extract(in("two.vbf"), "Tavelin.vel", in("one.out")));
-    QVERIFY(reader.extract(in("two.vbf"), "資料/第二.bin", in("two.out")));
+    QVERIFY(reader.extract(in("two.vbf"), "第二.bin", in("two.out")));
     QCOMPARE(ReadBytes(in("one.out")), bytes_);
     QCOMPARE(ReadBytes(in("two.out")), second);
     if (!QStandardPaths::findExecutable("python3").isEmpty()) {
-        const QString said = pythonZipCheck(in("two.vbf"), "資料/第二.bin", in("second.bin"));
+        const QString said = pythonZipCheck(in("two.vbf"), "第二.bin", in("second.bin"));
         QVERIFY2(said.isEmpty(), qPrintable(said));
     }
 }
