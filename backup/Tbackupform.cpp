@@ -465,8 +465,10 @@ bool TBackupForm::WriteArchive(const QString& fileName) {
     return done;
 }
 
-// A snapshot of the database beside it, archived under the database file's
-// own name. The caller holds the write lock.
+// The database archived under the database file's own name. The caller
+// holds the write lock, under which the file itself is one committed state
+// and is archived as it is, read through the connection; only where committed changes may wait
+// outside the file is a snapshot taken beside it first.
 bool TBackupForm::archiveDatabase(const QString& fileName) {
     lastError.clear();
     const QString databaseFile = FileList.value(0);
@@ -474,6 +476,9 @@ bool TBackupForm::archiveDatabase(const QString& fileName) {
         lastError = "the archive cannot replace the database file";
         return false;
     }
+    const QString memberName = QFileInfo(databaseFile).fileName();
+    if (Database().isOpen() && FileHoldsEveryCommit(Database().handle()))
+        return archiveMember(DatabaseFileMember(Database().handle(), memberName), fileName);
     QTemporaryFile snapshot(HiddenNameBeside(databaseFile, "snapshot"));
     if (!snapshot.open()) {
         lastError = "cannot create a snapshot file: " + snapshot.errorString();
@@ -482,7 +487,10 @@ bool TBackupForm::archiveDatabase(const QString& fileName) {
     snapshot.close();
     if (!SnapshotDatabase(databaseFile, snapshot.fileName(), &lastError))
         return false;
-    const ArchiveMember member{snapshot.fileName(), QFileInfo(databaseFile).fileName()};
+    return archiveMember({snapshot.fileName(), memberName}, fileName);
+}
+
+bool TBackupForm::archiveMember(const ArchiveMember& member, const QString& fileName) {
     if (!BackupFile1.backup({member}, fileName)) {
         lastError = BackupFile1.errorText();
         return false;

@@ -92,6 +92,7 @@ private:
     bool checkSettings();
     void saveSettings();
     bool archiveDatabase(const QString& fileName);
+    bool archiveMember(const ArchiveMember& member, const QString& fileName);
     void writeAutomaticArchives(const BackupRecord& record, const QString& nameEnding);
     void showBusyPanel();
     bool restoreFrom(const QString& archiveName);

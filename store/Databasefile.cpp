@@ -4,6 +4,7 @@
 #include "Schema.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <SQLiteCpp/Backup.h>
@@ -11,6 +12,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -46,6 +48,44 @@ bool SnapshotDatabase(const QString& databaseFile, const QString& target, QStrin
         setText(error, QString::fromUtf8(e.what()));
         return false;
     }
+}
+
+bool FileHoldsEveryCommit(SQLite::Database& connection) {
+    try {
+        SQLite::Statement mode(connection, "PRAGMA journal_mode");
+        return mode.executeStep() &&
+               QString::fromStdString(mode.getColumn(0).getString()).toLower() != "wal";
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+ArchiveMember DatabaseFileMember(SQLite::Database& connection, const QString& name) {
+    ArchiveMember member;
+    member.name = name;
+    member.source = QString::fromUtf8(sqlite3_db_filename(connection.getHandle(), "main"));
+    member.modified = QFileInfo(member.source).lastModified();
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 size = 0;
+    if (sqlite3_file_control(connection.getHandle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) !=
+            SQLITE_OK ||
+        !file || !file->pMethods || file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
+        member.read = [](qint64, char*, qint64) { return false; };
+        return member;
+    }
+    member.size = size;
+    member.read = [file](qint64 offset, char* data, qint64 count) {
+        while (count > 0) {
+            const int n = static_cast<int>(std::min<qint64>(count, 1 << 30));
+            if (file->pMethods->xRead(file, data, n, offset) != SQLITE_OK)
+                return false;
+            data += n;
+            offset += n;
+            count -= n;
+        }
+        return true;
+    };
+    return member;
 }
 
 bool IsRestorableDatabase(const QString& file, QString* why) {

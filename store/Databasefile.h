@@ -3,7 +3,13 @@
 // database.
 #pragma once
 
+#include "Archivewriter.h"
+
 #include <QString>
+
+namespace SQLite {
+class Database;
+}
 
 // Copies the database file into the file target (created or overwritten)
 // with SQLite's backup facility, so the copy is one consistent committed
@@ -11,6 +17,21 @@
 // may hold the write lock meanwhile, which keeps every writer out while the
 // copy is taken. False with the reason in error.
 bool SnapshotDatabase(const QString& databaseFile, const QString& target, QString* error);
+
+// Whether the database file by itself holds every committed change while
+// the connection holds the write lock (a transaction begun IMMEDIATE):
+// true in the rollback-journal modes, where a change reaches the file when
+// it is committed and no writer can begin meanwhile, so the file can be
+// read as it is; false in WAL mode, where committed changes may still wait
+// in the -wal file.
+bool FileHoldsEveryCommit(SQLite::Database& connection);
+
+// The connection's database file as an archive member named name, read
+// through the connection's own file handle while the caller holds the
+// write lock and FileHoldsEveryCommit. Opening and closing the file once
+// more in this process would drop the locks SQLite holds on it: they
+// belong to the process, and closing any handle of the file releases them.
+ArchiveMember DatabaseFileMember(SQLite::Database& connection, const QString& name);
 
 // Whether file is a sound database of this program: SQLite's integrity
 // check passes and every record table is there. False with the reason.

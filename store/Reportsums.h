@@ -1,8 +1,9 @@
 // The arithmetic of the reports, with no window in it: for a range of
 // lesson dates, the sums per course, per student and per teacher, the
 // lessons or attendances behind one of those rows, and the courses of a
-// teacher's timetable. Each function runs one query; grouping and counting
-// happen in SQL.
+// teacher's timetable. The summaries read the lessons of the range and
+// their attendances once, in the order they were recorded, and group them
+// as they are read; a list takes one query, not one per row.
 //
 // The amount of a lesson is its own fee per hour times its own hours
 // (copied from the course when the lesson was recorded), charged once for

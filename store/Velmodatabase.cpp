@@ -1,5 +1,6 @@
 #include "Velmodatabase.h"
 
+#include "Checkedfiles.h"
 #include "Cp950.h"
 #include "Foldercheck.h"
 #include "Storeerror.h"
@@ -24,6 +25,14 @@ namespace {
 int collateCp950(void*, int lenA, const void* a, int lenB, const void* b) {
     return CompareCp950(QString::fromUtf8(static_cast<const char*>(a), lenA),
                         QString::fromUtf8(static_cast<const char*>(b), lenB));
+}
+
+// Whether the file is as long as the pages its header counts: a file cut
+// short or grown by foreign bytes is not.
+bool sizeMatchesPageCount(SQLite::Database& db, const QString& file) {
+    const qint64 pageSize = db.execAndGet("PRAGMA page_size").getInt64();
+    const qint64 pages = db.execAndGet("PRAGMA page_count").getInt64();
+    return QFileInfo(file).size() == pageSize * pages;
 }
 
 QString runtimeFolder() {
@@ -96,6 +105,7 @@ bool velmoDatabase::open(const QString& name, const QString& fileName) {
 
     close();
     otherCopy_ = !acquireLock(name);
+    checkedSound_ = false;
     try {
         db_ = std::make_unique<SQLite::Database>(filePath_.toStdString(),
                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -106,10 +116,15 @@ bool velmoDatabase::open(const QString& name, const QString& fileName) {
         // before anything is written to it.
         db_->execAndGet("SELECT count(*) FROM sqlite_master");
         // A damaged file (a page overwritten or cut off) is refused as well,
-        // before anything is written to it. The quick check reads every
-        // page once, without the slower index comparisons.
-        if (db_->execAndGet("PRAGMA quick_check(1)").getString() != "ok")
+        // before anything is written to it: its size must be the pages its
+        // header counts, and the quick check reads every page once, without
+        // the slower index comparisons. A file this program closed sound and
+        // nobody has written since is not read through again.
+        if (!sizeMatchesPageCount(*db_, filePath_) ||
+            (!IsUnchangedSinceClosedSound(filePath_) &&
+             db_->execAndGet("PRAGMA quick_check(1)").getString() != "ok"))
             throw SQLite::Exception("the database file is damaged", SQLITE_CORRUPT);
+        checkedSound_ = true;
         // A file written by a later version of the program may hold columns
         // this one does not describe; upgrading it here would drop them.
         if (db_->execAndGet("PRAGMA user_version").getInt() > Schema::Version)
@@ -223,7 +238,10 @@ void velmoDatabase::close() {
     if (db_) {
         abandonTransaction();
         db_.reset();
+        if (checkedSound_)
+            NoteClosedSound(filePath_);
     }
+    checkedSound_ = false;
     writeDepth_ = 0;
     releaseLock();
     otherCopy_ = false;
