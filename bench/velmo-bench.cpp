@@ -6,6 +6,7 @@
 //
 //   velmo-bench [--runs N] path/to/Tavelin.vel
 #include "Benchtable.h"
+#include "Feesbench.h"
 #include "Largecentrebench.h"
 #include "Velmoapplication.h"
 #include "Velmodatabase.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "velmo-bench: %s\n", qPrintable(bench.error()));
             return 2;
         }
+        MeasureFees(table, options.runs);
         ok = table.print();
         for (const QString& text : bench.unexpectedMessages())
             std::printf("  message shown: %s\n", qPrintable(text));

@@ -1,5 +1,6 @@
 #include "Tstudentlistform.h"
 
+#include "Feesstore.h"
 #include "Tstudentform.h"
 
 TStudentListForm::TStudentListForm(QWidget* owner, bool choosing)
@@ -25,5 +26,7 @@ QString StudentDeletionRefusal(qint64 studentOid) {
         return "這學生有課堂記錄, 不能刪除.";
     if (db.scalar("SELECT 1 FROM Attendance WHERE student = ? LIMIT 1", {studentOid}).isValid())
         return "這學生有上課記錄, 不能刪除.";
+    if (FeesStore(db).hasPayments(Reference<Student>(studentOid)))
+        return FeesText::StudentHasPayments;
     return QString();
 }

@@ -1,5 +1,6 @@
 #include "Feesstore.h"
 
+#include "Centrename.h"
 #include "Clock.h"
 #include "Datetime.h"
 #include "Reportsums.h"
@@ -401,6 +402,34 @@ qint64 LessonPay(qint8 basis, qint64 rate, float hours, qint64 fees) {
 // ---- the store ----------------------------------------------------------
 
 FeesStore::FeesStore(velmoDatabase& db) : db_(db) {}
+
+namespace {
+
+FeeStudent readStudent(velmoDatabase& db, const std::string& condition, const QVariant& key) {
+    FeeStudent out;
+    SQLite::Statement s =
+        db.query("SELECT oid, id, chineseName FROM Student WHERE " + condition, {key});
+    if (s.executeStep()) {
+        out.ref = Reference<Student>(s.getColumn(0).getInt64());
+        out.id = s.getColumn(1).getInt();
+        out.name = columnText(s, 2);
+    }
+    return out;
+}
+
+} // namespace
+
+QString FeesStore::centreName() {
+    return Read(db_, [&] { return CentreName(db_); });
+}
+
+FeeStudent FeesStore::student(Reference<Student> ref) {
+    return Read(db_, [&] { return readStudent(db_, "oid = ?", ref.oid); });
+}
+
+FeeStudent FeesStore::studentByNumber(qint32 id) {
+    return Read(db_, [&] { return readStudent(db_, "id = ? ORDER BY oid LIMIT 1", id); });
+}
 
 ChargingRules FeesStore::chargingRules() {
     return Read(db_, [&] {

@@ -136,9 +136,23 @@ QString PayRateText(qint8 basis, qint64 rate);
 // The pay of one lesson.
 qint64 LessonPay(qint8 basis, qint64 rate, float hours, qint64 fees);
 
+// A student as the fees windows name them.
+struct FeeStudent {
+    Reference<Student> ref; // null when there is no such student
+    qint32 id = 0;
+    QString name;
+    QString text() const { return QString::number(id) + " " + name; }
+};
+
 class FeesStore {
 public:
     explicit FeesStore(velmoDatabase& db = Database());
+
+    // The centre name every printout heads with.
+    QString centreName();
+    FeeStudent student(Reference<Student> ref);
+    // The student with this number (the first one, should there be two).
+    FeeStudent studentByNumber(qint32 id);
 
     ChargingRules chargingRules();
     void setChargingRules(const ChargingRules& rules);
