@@ -17,9 +17,12 @@
 #include "Tteacherform.h"
 #include "Tteacherpayform.h"
 
+#include "Clock.h"
+
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
 
