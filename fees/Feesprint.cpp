@@ -6,6 +6,7 @@
 #include "Pagesurface.h"
 #include "Storecall.h"
 #include "Tprintpreviewform.h"
+#include "Windowplacement.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ void PrintReceipt(QWidget* owner, Reference<Payment> ref) {
     if (!read || r.receiptNo == 0)
         return;
     TPrintPreviewForm preview(owner);
+    Maximize(&preview);
     preview.surface().setCurrentPage(1);
     LayReceipt(preview.surface(), r);
     ShowModal(&preview);
@@ -155,6 +157,7 @@ void PrintStatements(QWidget* owner, const QVector<FeeStatement>& statements) {
     if (!StoreCall(owner, [&] { centre = FeesStore().centreName(); }))
         return;
     TPrintPreviewForm preview(owner);
+    Maximize(&preview);
     PageSurface& surface = preview.surface();
     surface.beginUpdate();
     for (int i = 0; i < statements.size(); ++i) {

@@ -225,7 +225,7 @@ void TestMainForm::functionKeysF1AndF11() {
     QCOMPARE(opened.size(), 2);
     QCOMPARE(QFileInfo(opened[1]).canonicalFilePath(),
              QFileInfo(folder.file("help/index.htm")).canonicalFilePath());
-    QCOMPARE(s.shown.size(), 1);
+    QCOMPARE(s.shown.size(), 2);
     SetOpenHandlerForTest(nullptr);
 }
 
