@@ -11,6 +11,7 @@
 #include "Tclassscheduleform.h"
 #include "Tcourselistform.h"
 #include "Tenrollform.h"
+#include "Tfeesform.h"
 #include "Treportform.h"
 #include "Tstudentenrollform.h"
 #include "Tstudentlistform.h"
@@ -78,13 +79,14 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     reportAction = add("reportAction", "報表 F9", Qt::Key_F9, &TMainForm::reportActionExecute);
     backupAction =
         add("backupAction", "資料庫備份 F10", Qt::Key_F10, &TMainForm::backupActionExecute);
+    feesAction = add("feesAction", "學費 F11", Qt::Key_F11, &TMainForm::feesActionExecute);
     exitAction = add("exitAction", "離開 F12", Qt::Key_F12, &TMainForm::exitActionExecute);
     buildButtons();
     CentreOnScreen(this);
 }
 
 void TMainForm::buildButtons() {
-    // Four rows of three places; the exit button spans the last two.
+    // Four rows of three places.
     struct Place {
         QAction* action;
         int row, col, span;
@@ -93,7 +95,7 @@ void TMainForm::buildButtons() {
         {teacherAction, 0, 0, 1},       {studentAction, 0, 1, 1},   {courseAction, 0, 2, 1},
         {studentEnrollAction, 1, 0, 1}, {enrolmentAction, 1, 1, 1}, {classScheduleAction, 1, 2, 1},
         {attendanceAction, 2, 0, 1},    {reportAction, 2, 1, 1},    {backupAction, 2, 2, 1},
-        {helpAction, 3, 0, 1},          {exitAction, 3, 1, 2},
+        {helpAction, 3, 0, 1},          {feesAction, 3, 1, 1},      {exitAction, 3, 2, 1},
     };
     QFont f = font();
     f.setPixelSize(24);
@@ -219,6 +221,9 @@ void TMainForm::reportActionExecute() {
 }
 void TMainForm::backupActionExecute() {
     runModule<TBackupForm>(this);
+}
+void TMainForm::feesActionExecute() {
+    runModule<TFeesForm>(this);
 }
 void TMainForm::exitActionExecute() {
     close();

@@ -26,6 +26,7 @@ public:
     QAction* attendanceAction;
     QAction* reportAction;
     QAction* backupAction;
+    QAction* feesAction;
     QAction* exitAction;
 
     // Set when the window closes itself after a start-up failure.
@@ -51,6 +52,7 @@ private:
     void attendanceActionExecute();
     void reportActionExecute();
     void backupActionExecute();
+    void feesActionExecute();
     void exitActionExecute();
 
     void buildButtons();

@@ -15,6 +15,7 @@
 //       and ends
 #include "Benchtable.h"
 #include "Benchtiming.h"
+#include "Feesbench.h"
 #include "Largecentrebench.h"
 #include "Modalseam.h"
 #include "Tmainform.h"
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "velmo-bench: %s\n", qPrintable(bench.error()));
             return 2;
         }
+        MeasureFees(table, options.runs);
         ok = table.print(busy || MachineBusy());
         for (const QString& text : bench.unexpectedMessages())
             std::printf("  message shown: %s\n", qPrintable(text));

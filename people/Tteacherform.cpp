@@ -1,5 +1,10 @@
 #include "Tteacherform.h"
 
+#include "Feesstore.h"
+#include "Messageboxes.h"
+
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -13,13 +18,32 @@ TTeacherForm::TTeacherForm(QWidget* owner) : TPersonForm(owner, "TTeacherForm", 
     fax = addLine("fax", "傳真:", 488, 136, 121);
     address = addMemo("address", "地址:", 120, 176, 617, 81);
     remark = addMemo("remark", "備註:", 120, 264, 617, 225);
-    setTabChain({chineseName, tel1, tel2, tel3, email, fax, address, remark});
+    auto* payLabel = new QLabel("薪酬:", this);
+    payLabel->setGeometry(40, 500, 76, 24);
+    payLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    payBasis = new QComboBox(this);
+    payBasis->setObjectName("payBasis");
+    payBasis->addItems({"每小時", "學費百分比"});
+    payBasis->setGeometry(120, 500, 160, 24);
+    payRate = addLine("payRate", "薪酬率:", 400, 500, 121);
+    setTabChain({chineseName, tel1, tel2, tel3, email, fax, address, remark, payBasis, payRate});
 }
 
 void TTeacherForm::fillForm(const Teacher& teacher) {
     showPersonFields(teacher);
+    payBasis->setCurrentIndex(teacher.payBasis == PayShareOfFees ? 1 : 0);
+    payRate->setText(CentsText(teacher.payRate));
 }
 
 bool TTeacherForm::fillRecord(Teacher& teacher) {
-    return readPersonFields(teacher);
+    qint64 rate = 0;
+    if (!payRate->text().trimmed().isEmpty() && (!ParseCents(payRate->text(), rate) || rate < 0)) {
+        InfoBox("薪酬錯誤.", this);
+        return false;
+    }
+    if (!readPersonFields(teacher))
+        return false;
+    teacher.payBasis = payBasis->currentIndex() == 1 ? PayShareOfFees : PayPerHour;
+    teacher.payRate = rate;
+    return true;
 }

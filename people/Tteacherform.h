@@ -4,6 +4,8 @@
 #include "Records.h"
 #include "Tpersonform.h"
 
+class QComboBox;
+
 class TTeacherForm : public TPersonForm {
     Q_OBJECT
 public:
@@ -13,4 +15,9 @@ public:
     // Copies the boxes into the record, texts exactly as typed; false (and
     // the record untouched) when the number is missing or not a number.
     bool fillRecord(Teacher& teacher);
+
+    // How the teacher is paid: per hour or a share of the fees, and the
+    // rate (an amount an hour, or a percentage).
+    QComboBox* payBasis;
+    QLineEdit* payRate;
 };

@@ -1,6 +1,7 @@
 #include "Tdetailreportform.h"
 
 #include "Datetime.h"
+#include "Feesstore.h"
 #include "Gridexport.h"
 #include "Numbertext.h"
 #include "Reportgrid.h"
@@ -17,19 +18,6 @@
 namespace {
 
 const QString Total = "總數:";
-
-QString StatusText(qint8 status) {
-    switch (status) {
-    case Present:
-        return "出席";
-    case Absent:
-        return "缺席";
-    case OnLeave:
-        return "請假";
-    default:
-        return QString();
-    }
-}
 
 // Reads the record a detail is headed with (a blank one when it is gone)
 // and the detail's rows; false, the fault shown, when the database could
@@ -125,7 +113,7 @@ void TDetailReportForm::showStudentDetail(Reference<Student> student) {
     ReportRows rows;
     for (const DetailRow& r : d.rows)
         rows.push_back({QString::number(r.transDate), LessonDateTimeText(r.transDate), r.course,
-                        r.teacher, StatusText(r.status), FloatText(r.hourlyRate),
+                        r.teacher, AttendanceStatusText(r.status), FloatText(r.hourlyRate),
                         FloatText(r.hours), FloatText(r.amount)});
     if (!rows.isEmpty())
         rows.push_back({"", "", "", "", "", Total, FloatText(d.hours), FloatText(d.amount)});

@@ -1,1 +1,691 @@
 #include "Feesstore.h"
+
+#include "Centrename.h"
+#include "Clock.h"
+#include "Datetime.h"
+#include "Reportsums.h"
+#include "Velmodatabase.h"
+#include "Writetransaction.h"
+
+#include <sqlite3.h>
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+// ---- arithmetic ---------------------------------------------------------
+
+// The charge of one attendance as an SQL function, so that sums are formed
+// in whole cents by the database.
+void chargeCentsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_result_int64(ctx, ChargeCents(static_cast<float>(sqlite3_value_double(argv[0])),
+                                          static_cast<float>(sqlite3_value_double(argv[1]))));
+}
+
+// The local month of a stored date-time as yyyymm. The month starts are
+// worked out once through local time and looked up by halving, so a scan
+// of years of attendances needs no time-zone conversion a row.
+struct MonthStart {
+    dbDateTime stamp;
+    int month;
+};
+
+const std::vector<MonthStart>& monthStarts() {
+    static const std::vector<MonthStart> starts = [] {
+        std::vector<MonthStart> out;
+        for (int year = 1970; year <= 2200; ++year)
+            for (int month = 1; month <= 12; ++month)
+                out.push_back({ToDbDateTime(QDateTime(QDate(year, month, 1), QTime(0, 0))),
+                               year * 100 + month});
+        return out;
+    }();
+    return starts;
+}
+
+int localMonth(dbDateTime stamp) {
+    const auto& starts = monthStarts();
+    auto it = std::upper_bound(starts.begin(), starts.end(), stamp,
+                               [](dbDateTime s, const MonthStart& m) { return s < m.stamp; });
+    if (it == starts.begin()) {
+        const QDate d = ToCalendarDateTime(stamp).date();
+        return d.year() * 100 + d.month();
+    }
+    return std::prev(it)->month;
+}
+
+void localMonthFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_result_int(ctx, localMonth(sqlite3_value_int64(argv[0])));
+}
+
+void registerFunctions(velmoDatabase& db) {
+    sqlite3* h = db.handle().getHandle();
+    sqlite3_create_function_v2(h, "charge_cents", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               chargeCentsFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "local_month", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               localMonthFunction, nullptr, nullptr, nullptr);
+}
+
+// ---- the charged attendances -------------------------------------------
+
+const char* const ChargeRulesSetting[] = {"chargeAbsent", "chargeLeave"};
+
+// The condition that an attendance `a` is charged; its two parameters are
+// the rules' switches for absent and on leave, numbered first and second.
+const std::string Charged =
+    "(a.status = 0 OR (a.status = 1 AND ?1 = 1) OR (a.status = 2 AND ?2 = 1))";
+
+QVariantList ruleParams(const ChargingRules& rules) {
+    return {rules.chargeAbsent ? 1 : 0, rules.chargeLeave ? 1 : 0};
+}
+
+// With a student, only that student's rows; without (null), everyone's.
+std::string studentCondition(const std::string& column, Reference<Student> student, int param) {
+    return student ? " AND " + column + " = ?" + std::to_string(param) : std::string();
+}
+
+QVariantList withStudent(QVariantList params, Reference<Student> student) {
+    if (student)
+        params << student.oid;
+    return params;
+}
+
+using Totals = QHash<qint64, qint64>;
+
+// The charges per student of the lessons up to `till`.
+Totals chargeTotals(velmoDatabase& db, const ChargingRules& rules, dbDateTime till,
+                    Reference<Student> student) {
+    Totals out;
+    SQLite::Statement s =
+        db.query("SELECT a.student, SUM(charge_cents(l.hourlyRate, l.hours)) FROM Attendance AS a "
+                 "JOIN ClassTake AS l ON l.oid = a.classTake WHERE l.transDate <= ?3 AND " +
+                     Charged + studentCondition("a.student", student, 4) + " GROUP BY a.student",
+                 withStudent(ruleParams(rules) << till, student));
+    while (s.executeStep())
+        out.insert(s.getColumn(0).getInt64(), s.getColumn(1).getInt64());
+    return out;
+}
+
+// The payments per student up to `till`, voided ones left out.
+Totals paymentTotals(velmoDatabase& db, dbDateTime till, Reference<Student> student) {
+    Totals out;
+    SQLite::Statement s =
+        db.query("SELECT student, SUM(amount) FROM Payment WHERE voided = 0 AND payDate <= ?1" +
+                     studentCondition("student", student, 2) + " GROUP BY student",
+                 withStudent({till}, student));
+    while (s.executeStep())
+        out.insert(s.getColumn(0).getInt64(), s.getColumn(1).getInt64());
+    return out;
+}
+
+Totals balancesAt(velmoDatabase& db, const ChargingRules& rules, dbDateTime at,
+                  Reference<Student> student) {
+    Totals out = chargeTotals(db, rules, at, student);
+    const Totals paid = paymentTotals(db, at, student);
+    for (auto it = paid.begin(); it != paid.end(); ++it)
+        out[it.key()] -= it.value();
+    return out;
+}
+
+QString courseText(SQLite::Statement& s, int code, int title) {
+    if (s.getColumn(code).isNull())
+        return QString();
+    return columnText(s, code) + " " + columnText(s, title);
+}
+
+// The charged attendances of from..till per student, in date order.
+QHash<qint64, QVector<ChargeLine>> chargeLines(velmoDatabase& db, const ChargingRules& rules,
+                                               dbDateTime from, dbDateTime till,
+                                               Reference<Student> student) {
+    QHash<qint64, QVector<ChargeLine>> out;
+    SQLite::Statement s = db.query(
+        "SELECT a.student, l.oid, l.transDate, c.code, c.title, a.status, l.hours, "
+        "l.hourlyRate FROM Attendance AS a JOIN ClassTake AS l ON l.oid = a.classTake "
+        "LEFT JOIN Course AS c ON c.oid = l.course WHERE l.transDate BETWEEN ?3 AND ?4 AND " +
+            Charged + studentCondition("a.student", student, 5) +
+            " ORDER BY a.student, l.transDate, l.oid",
+        withStudent(ruleParams(rules) << from << till, student));
+    while (s.executeStep()) {
+        ChargeLine line;
+        line.lesson = Reference<ClassTake>(s.getColumn(1).getInt64());
+        line.transDate = s.getColumn(2).getInt64();
+        line.course = courseText(s, 3, 4);
+        line.status = static_cast<qint8>(s.getColumn(5).getInt());
+        line.hours = static_cast<float>(s.getColumn(6).getDouble());
+        line.hourlyRate = static_cast<float>(s.getColumn(7).getDouble());
+        line.amount = ChargeCents(line.hourlyRate, line.hours);
+        out[s.getColumn(0).getInt64()].push_back(line);
+    }
+    return out;
+}
+
+const std::string PaymentColumns =
+    "oid, student, payDate, amount, method, receiptNo, remark, voided, voidReason";
+
+PaymentRow readPayment(SQLite::Statement& s) {
+    PaymentRow row;
+    row.ref = Reference<Payment>(s.getColumn(0).getInt64());
+    Payment& p = row.record;
+    p.student = Reference<Student>(s.getColumn(1).getInt64());
+    p.payDate = s.getColumn(2).getInt64();
+    p.amount = s.getColumn(3).getInt64();
+    p.method = columnText(s, 4);
+    p.receiptNo = s.getColumn(5).getInt64();
+    p.remark = columnText(s, 6);
+    p.voided = s.getColumn(7).getInt() != 0;
+    p.voidReason = columnText(s, 8);
+    return row;
+}
+
+// The payments of from..till per student, voided ones left out.
+QHash<qint64, QVector<PaymentRow>> paymentLines(velmoDatabase& db, dbDateTime from, dbDateTime till,
+                                                Reference<Student> student) {
+    QHash<qint64, QVector<PaymentRow>> out;
+    SQLite::Statement s = db.query(
+        "SELECT " + PaymentColumns +
+            " FROM Payment WHERE voided = 0 AND payDate BETWEEN ?1 AND ?2" +
+            studentCondition("student", student, 3) + " ORDER BY student, payDate, receiptNo",
+        withStudent({from, till}, student));
+    while (s.executeStep()) {
+        PaymentRow row = readPayment(s);
+        out[row.record.student.oid].push_back(row);
+    }
+    return out;
+}
+
+void addUp(FeeStatement& st) {
+    for (const ChargeLine& c : st.charges)
+        st.chargesTotal += c.amount;
+    for (const PaymentRow& p : st.payments)
+        st.paymentsTotal += p.record.amount;
+    st.balanceDue = st.previousBalance + st.chargesTotal - st.paymentsTotal;
+}
+
+// Number and name of the students, by object identifier.
+struct StudentName {
+    qint32 id = 0;
+    QString name;
+};
+
+QHash<qint64, StudentName> studentNames(velmoDatabase& db) {
+    QHash<qint64, StudentName> out;
+    SQLite::Statement s = db.query("SELECT oid, id, chineseName FROM Student");
+    while (s.executeStep())
+        out.insert(s.getColumn(0).getInt64(), {s.getColumn(1).getInt(), columnText(s, 2)});
+    return out;
+}
+
+QVector<FeeStatement> buildStatements(velmoDatabase& db, const ChargingRules& rules,
+                                      dbDateTime from, dbDateTime till,
+                                      Reference<Student> student) {
+    const Totals before = balancesAt(db, rules, from - 1, student);
+    auto charges = chargeLines(db, rules, from, till, student);
+    auto paid = paymentLines(db, from, till, student);
+    QSet<qint64> students;
+    for (auto it = before.begin(); it != before.end(); ++it)
+        students.insert(it.key());
+    for (auto it = charges.begin(); it != charges.end(); ++it)
+        students.insert(it.key());
+    for (auto it = paid.begin(); it != paid.end(); ++it)
+        students.insert(it.key());
+    if (student)
+        students = {student.oid};
+    const QHash<qint64, StudentName> names = studentNames(db);
+    QVector<FeeStatement> out;
+    for (qint64 oid : students) {
+        FeeStatement st;
+        st.student = Reference<Student>(oid);
+        st.studentId = names.value(oid).id;
+        st.studentName = names.value(oid).name;
+        st.from = from;
+        st.till = till;
+        st.previousBalance = before.value(oid);
+        st.charges = charges.value(oid);
+        st.payments = paid.value(oid);
+        addUp(st);
+        if (student || !st.charges.isEmpty() || st.previousBalance != 0 || st.balanceDue != 0)
+            out.push_back(st);
+    }
+    std::sort(out.begin(), out.end(), [](const FeeStatement& a, const FeeStatement& b) {
+        return std::pair(a.studentId, a.student.oid) < std::pair(b.studentId, b.student.oid);
+    });
+    return out;
+}
+
+// ---- Chinese capital numerals ------------------------------------------
+
+const QString Digits[] = {"零", "壹", "貳", "參", "肆", "伍", "陸", "柒", "捌", "玖"};
+
+// A number below ten thousand with its 仟佰拾 places; zeros between
+// digits are read as one 零.
+QString groupText(int n) {
+    static const QString places[] = {"仟", "佰", "拾", ""};
+    const int digits[] = {n / 1000, n / 100 % 10, n / 10 % 10, n % 10};
+    QString out;
+    bool zero = false;
+    for (int i = 0; i < 4; ++i) {
+        if (digits[i] == 0) {
+            zero = !out.isEmpty();
+            continue;
+        }
+        if (zero)
+            out += Digits[0];
+        zero = false;
+        out += Digits[digits[i]] + places[i];
+    }
+    return out;
+}
+
+// A whole number in groups of four digits: 萬, 億, 兆.
+QString wholeText(qint64 n) {
+    static const QString units[] = {"", "萬", "億", "兆", "京"};
+    QString out;
+    bool zeroPending = false;
+    QVector<int> groups;
+    for (qint64 v = n; v > 0; v /= 10000)
+        groups.push_front(static_cast<int>(v % 10000));
+    for (int i = 0; i < groups.size(); ++i) {
+        const int g = groups[i];
+        const int unit = groups.size() - 1 - i;
+        if (g == 0) {
+            zeroPending = true;
+            continue;
+        }
+        if (!out.isEmpty() && (zeroPending || g < 1000))
+            out += Digits[0];
+        zeroPending = false;
+        out += groupText(g) + units[unit];
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- free functions -----------------------------------------------------
+
+bool ChargingRules::charges(qint8 status) const {
+    return status == Present || (status == Absent && chargeAbsent) ||
+           (status == OnLeave && chargeLeave);
+}
+
+qint64 RoundToCents(double amount) {
+    // A double times 100 is exact in the longer type, so the half cents
+    // are found where they are.
+    return std::llround(static_cast<long double>(amount) * 100);
+}
+
+qint64 ChargeCents(float hourlyRate, float hours) {
+    return RoundToCents(LessonAmount(hourlyRate, hours, 1));
+}
+
+QString CentsText(qint64 cents) {
+    const QString sign = cents < 0 ? "-" : "";
+    const quint64 v = cents < 0 ? 0 - static_cast<quint64>(cents) : static_cast<quint64>(cents);
+    return sign + QString::number(v / 100) + "." + QString::number(v % 100).rightJustified(2, '0');
+}
+
+bool ParseCents(const QString& text, qint64& cents) {
+    QString t = text.trimmed();
+    t.remove(',');
+    const qsizetype point = t.indexOf('.');
+    const QString whole = point < 0 ? t : t.left(point);
+    const QString fraction = point < 0 ? QString() : t.mid(point + 1);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return false;
+    if (fraction.size() > 2 || whole.size() > 15)
+        return false;
+    const auto allDigits = [](const QString& s) {
+        return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= '0' && c <= '9'; });
+    };
+    const bool negative = whole.startsWith('-');
+    const QString digits = negative ? whole.mid(1) : whole;
+    if (!allDigits(digits) || !allDigits(fraction) || (digits.isEmpty() && fraction.isEmpty()))
+        return false;
+    const qint64 value = digits.toLongLong() * 100 + fraction.leftJustified(2, '0').toLongLong();
+    cents = negative ? -value : value;
+    return true;
+}
+
+QString ChineseCapitalAmount(qint64 cents) {
+    if (cents < 0)
+        return "負" + ChineseCapitalAmount(-cents);
+    const qint64 yuan = cents / 100;
+    const int jiao = static_cast<int>(cents / 10 % 10);
+    const int fen = static_cast<int>(cents % 10);
+    QString out = yuan > 0 ? wholeText(yuan) + "元" : QString();
+    if (jiao == 0 && fen == 0)
+        return (out.isEmpty() ? Digits[0] + "元" : out) + "正";
+    if (jiao > 0)
+        out += Digits[jiao] + "角";
+    else if (!out.isEmpty())
+        out += Digits[0];
+    if (fen > 0)
+        out += Digits[fen] + "分";
+    else
+        out += "正";
+    return out;
+}
+
+const QStringList& PaymentMethods() {
+    static const QStringList methods{"現金", "支票", "轉數快", "銀行轉帳", "其他"};
+    return methods;
+}
+
+QString AttendanceStatusText(qint8 status) {
+    switch (status) {
+    case Present:
+        return "出席";
+    case Absent:
+        return "缺席";
+    case OnLeave:
+        return "請假";
+    default:
+        return QString();
+    }
+}
+
+QString PayRateText(qint8 basis, qint64 rate) {
+    if (basis == PayShareOfFees)
+        return "學費 " + CentsText(rate) + "%";
+    return "每小時 " + CentsText(rate);
+}
+
+qint64 LessonPay(qint8 basis, qint64 rate, float hours, qint64 fees) {
+    if (basis == PayShareOfFees)
+        return std::llround(static_cast<long double>(fees) * rate / 10000);
+    return std::llround(static_cast<long double>(hours) * rate);
+}
+
+// ---- the store ----------------------------------------------------------
+
+FeesStore::FeesStore(velmoDatabase& db) : db_(db) {}
+
+namespace {
+
+FeeStudent readStudent(velmoDatabase& db, const std::string& condition, const QVariant& key) {
+    FeeStudent out;
+    SQLite::Statement s =
+        db.query("SELECT oid, id, chineseName FROM Student WHERE " + condition, {key});
+    if (s.executeStep()) {
+        out.ref = Reference<Student>(s.getColumn(0).getInt64());
+        out.id = s.getColumn(1).getInt();
+        out.name = columnText(s, 2);
+    }
+    return out;
+}
+
+} // namespace
+
+QString FeesStore::centreName() {
+    return Read(db_, [&] { return CentreName(db_); });
+}
+
+FeeStudent FeesStore::student(Reference<Student> ref) {
+    return Read(db_, [&] { return readStudent(db_, "oid = ?", ref.oid); });
+}
+
+FeeStudent FeesStore::studentByNumber(qint32 id) {
+    return Read(db_, [&] { return readStudent(db_, "id = ? ORDER BY oid LIMIT 1", id); });
+}
+
+ChargingRules FeesStore::chargingRules() {
+    return Read(db_, [&] {
+        ChargingRules rules;
+        bool* switches[] = {&rules.chargeAbsent, &rules.chargeLeave};
+        for (int i = 0; i < 2; ++i) {
+            const QVariant v = db_.scalar("SELECT value FROM Setting WHERE name = ?",
+                                          {QString(ChargeRulesSetting[i])});
+            if (v.isValid() && !v.isNull())
+                *switches[i] = v.toString() == "1";
+        }
+        return rules;
+    });
+}
+
+void FeesStore::setChargingRules(const ChargingRules& rules) {
+    Write(db_, [&] {
+        const bool switches[] = {rules.chargeAbsent, rules.chargeLeave};
+        for (int i = 0; i < 2; ++i)
+            db_.execute("INSERT INTO Setting(name, value) VALUES(?, ?) "
+                        "ON CONFLICT(name) DO UPDATE SET value = excluded.value",
+                        {QString(ChargeRulesSetting[i]), switches[i] ? "1" : "0"});
+    });
+}
+
+qint64 FeesStore::balance(Reference<Student> student, dbDateTime at) {
+    const ChargingRules rules = chargingRules();
+    return Read(db_, [&] {
+        registerFunctions(db_);
+        return balancesAt(db_, rules, at, student).value(student.oid);
+    });
+}
+
+FeeStatement FeesStore::statement(Reference<Student> student, dbDateTime from, dbDateTime till) {
+    const ChargingRules rules = chargingRules();
+    return Read(db_, [&] {
+        registerFunctions(db_);
+        if (!student)
+            return FeeStatement{};
+        return buildStatements(db_, rules, from, till, student).value(0);
+    });
+}
+
+QVector<FeeStatement> FeesStore::statements(dbDateTime from, dbDateTime till) {
+    const ChargingRules rules = chargingRules();
+    return Read(db_, [&] {
+        registerFunctions(db_);
+        return buildStatements(db_, rules, from, till, Reference<Student>());
+    });
+}
+
+QVector<PaymentRow> FeesStore::payments(Reference<Student> student) {
+    return Read(db_, [&] {
+        QVector<PaymentRow> out;
+        SQLite::Statement s = db_.query("SELECT " + PaymentColumns +
+                                            " FROM Payment WHERE student = ? "
+                                            "ORDER BY payDate, receiptNo",
+                                        {student.oid});
+        while (s.executeStep())
+            out.push_back(readPayment(s));
+        return out;
+    });
+}
+
+std::optional<Payment> FeesStore::payment(Reference<Payment> ref) {
+    return Read(db_, [&] { return db_.get(ref); });
+}
+
+RecordedPayment FeesStore::recordPayment(const PaymentEntry& entry) {
+    RecordedPayment result;
+    qint64 cents = 0;
+    if (!entry.student)
+        result.refusal = FeesText::NoStudent;
+    else if (!ParseCents(entry.amountText, cents))
+        result.refusal = FeesText::AmountNotNumber;
+    else if (cents <= 0)
+        result.refusal = FeesText::AmountNotPositive;
+    else if (entry.payDate == NeverSet || entry.payDate < 0)
+        result.refusal = FeesText::NoDate;
+    else if (!PaymentMethods().contains(entry.method))
+        result.refusal = FeesText::NoMethod;
+    if (!result.refusal.isEmpty())
+        return result;
+    Write(db_, [&] {
+        if (!db_.scalar("SELECT 1 FROM Student WHERE oid = ?", {entry.student.oid}).isValid()) {
+            result.refusal = FeesText::NoStudent;
+            return;
+        }
+        Payment p;
+        p.student = entry.student;
+        p.payDate = entry.payDate;
+        p.amount = cents;
+        p.method = entry.method;
+        p.remark = entry.remark;
+        // Numbers are given out inside the write lock, and the column is
+        // UNIQUE: a number is never handed out twice, and since payments
+        // are never deleted, never used again.
+        p.receiptNo =
+            db_.scalar("SELECT COALESCE(MAX(receiptNo), 0) + 1 FROM Payment").toLongLong();
+        result.ref = db_.insert(p);
+        result.receiptNo = p.receiptNo;
+    });
+    return result;
+}
+
+QString FeesStore::voidPayment(Reference<Payment> ref, const QString& reason) {
+    if (reason.trimmed().isEmpty())
+        return FeesText::NoVoidReason;
+    return Write(db_, [&]() -> QString {
+        std::optional<Payment> p = db_.get(ref);
+        if (!p)
+            return FeesText::NoPayment;
+        if (p->voided)
+            return FeesText::AlreadyVoided;
+        db_.execute("UPDATE Payment SET voided = 1, voidReason = ? WHERE oid = ?",
+                    {reason.trimmed(), ref.oid});
+        return QString();
+    });
+}
+
+bool FeesStore::hasPayments(Reference<Student> student) {
+    return Read(db_, [&] {
+        return db_.scalar("SELECT 1 FROM Payment WHERE student = ? LIMIT 1", {student.oid})
+            .isValid();
+    });
+}
+
+QVector<OutstandingRow> FeesStore::outstanding(dbDateTime at, OutstandingOrder order) {
+    const ChargingRules rules = chargingRules();
+    return Read(db_, [&] {
+        registerFunctions(db_);
+        const Totals paid = paymentTotals(db_, at, Reference<Student>());
+        // Charges per student and month, oldest month first; the payments
+        // cover the months in order, and the first month they leave
+        // uncovered is the oldest unpaid one.
+        SQLite::Statement s = db_.query(
+            "SELECT m.student, s.id, s.chineseName, m.month, m.amount FROM (SELECT a.student, "
+            "local_month(l.transDate) AS month, SUM(charge_cents(l.hourlyRate, l.hours)) AS "
+            "amount FROM Attendance AS a JOIN ClassTake AS l ON l.oid = a.classTake WHERE "
+            "l.transDate <= ?3 AND " +
+                Charged +
+                " GROUP BY a.student, month) AS m JOIN Student AS s ON s.oid = m.student "
+                "ORDER BY m.student, m.month",
+            ruleParams(rules) << at);
+        QVector<OutstandingRow> out;
+        OutstandingRow row;
+        qint64 cover = 0;
+        const auto finish = [&] {
+            row.amount -= paid.value(row.student.oid);
+            if (row.student && row.amount > 0)
+                out.push_back(row);
+        };
+        while (s.executeStep()) {
+            const qint64 oid = s.getColumn(0).getInt64();
+            if (oid != row.student.oid) {
+                finish();
+                row = OutstandingRow{};
+                row.student = Reference<Student>(oid);
+                row.id = s.getColumn(1).getInt();
+                row.name = columnText(s, 2);
+                cover = paid.value(oid);
+            }
+            const qint64 amount = s.getColumn(4).getInt64();
+            row.amount += amount;
+            if (row.oldestUnpaidMonth == 0 && row.amount > cover)
+                row.oldestUnpaidMonth = s.getColumn(3).getInt();
+        }
+        finish();
+        std::sort(out.begin(), out.end(),
+                  [order](const OutstandingRow& a, const OutstandingRow& b) {
+                      if (order == OutstandingOrder::ByAmount && a.amount != b.amount)
+                          return a.amount > b.amount;
+                      return std::pair(a.id, a.student.oid) < std::pair(b.id, b.student.oid);
+                  });
+        return out;
+    });
+}
+
+namespace {
+
+QVector<PaySheet> buildPaySheets(velmoDatabase& db, const ChargingRules& rules, dbDateTime from,
+                                 dbDateTime till, Reference<Teacher> teacher) {
+    // Every lesson of the period with the count of its charged
+    // attendances, grouped by the teacher who gave it.
+    const std::string only = teacher ? " AND l.teacher = ?5" : "";
+    QVariantList params = ruleParams(rules) << from << till;
+    if (teacher)
+        params << teacher.oid;
+    SQLite::Statement s = db.query(
+        "SELECT l.teacher, t.id, t.chineseName, t.payBasis, t.payRate, l.oid, l.transDate, "
+        "c.code, c.title, l.hours, l.hourlyRate, (SELECT COUNT(*) FROM Attendance AS a WHERE "
+        "a.classTake = l.oid AND " +
+            Charged +
+            ") FROM ClassTake AS l JOIN Teacher AS t ON t.oid = l.teacher LEFT JOIN Course AS "
+            "c ON c.oid = l.course WHERE l.transDate BETWEEN ?3 AND ?4" +
+            only + " ORDER BY t.id, l.teacher, l.transDate, l.oid",
+        params);
+    QVector<PaySheet> out;
+    while (s.executeStep()) {
+        const qint64 oid = s.getColumn(0).getInt64();
+        if (out.isEmpty() || out.last().teacher.oid != oid) {
+            PaySheet sheet;
+            sheet.teacher = Reference<Teacher>(oid);
+            sheet.teacherId = s.getColumn(1).getInt();
+            sheet.teacherName = columnText(s, 2);
+            sheet.payBasis = static_cast<qint8>(s.getColumn(3).getInt());
+            sheet.payRate = s.getColumn(4).getInt64();
+            out.push_back(sheet);
+        }
+        PaySheet& sheet = out.last();
+        PayLine line;
+        line.lesson = Reference<ClassTake>(s.getColumn(5).getInt64());
+        line.transDate = s.getColumn(6).getInt64();
+        line.course = courseText(s, 7, 8);
+        line.hours = static_cast<float>(s.getColumn(9).getDouble());
+        line.charged = s.getColumn(11).getInt();
+        // Every charged attendance of a lesson is charged the same.
+        line.fees =
+            line.charged * ChargeCents(static_cast<float>(s.getColumn(10).getDouble()), line.hours);
+        line.pay = LessonPay(sheet.payBasis, sheet.payRate, line.hours, line.fees);
+        sheet.hours += line.hours;
+        sheet.fees += line.fees;
+        sheet.pay += line.pay;
+        sheet.lines.push_back(line);
+    }
+    return out;
+}
+
+} // namespace
+
+PaySheet FeesStore::paySheet(Reference<Teacher> teacher, dbDateTime from, dbDateTime till) {
+    const ChargingRules rules = chargingRules();
+    return Read(db_, [&] {
+        registerFunctions(db_);
+        PaySheet sheet;
+        if (teacher)
+            sheet = buildPaySheets(db_, rules, from, till, teacher).value(0);
+        if (!sheet.teacher) {
+            // No lesson in the period: the sheet still names the teacher.
+            const std::optional<Teacher> t = db_.get(teacher);
+            sheet.teacher = teacher;
+            if (t) {
+                sheet.teacherId = t->id;
+                sheet.teacherName = t->chineseName;
+                sheet.payBasis = t->payBasis;
+                sheet.payRate = t->payRate;
+            }
+        }
+        return sheet;
+    });
+}
+
+QVector<PaySheet> FeesStore::paySheets(dbDateTime from, dbDateTime till) {
+    const ChargingRules rules = chargingRules();
+    return Read(db_, [&] {
+        registerFunctions(db_);
+        return buildPaySheets(db_, rules, from, till, Reference<Teacher>());
+    });
+}

@@ -51,7 +51,14 @@ struct Teacher {
     QString email;
     QString address;
     QString remark;
+    // How the teacher is paid: per hour taught (payRate in cents an hour)
+    // or a share of the fees charged for the lessons taught (payRate in
+    // hundredths of a percent, 4000 = 40%).
+    qint8 payBasis = 0;
+    qint64 payRate = 0;
 };
+
+enum TeacherPayBasis : qint8 { PayPerHour = 0, PayShareOfFees = 1 };
 
 struct Course {
     QString code;
@@ -84,6 +91,20 @@ struct Attendance {
     qint8 status = Present;
     Reference<Student> student;
     Reference<ClassTake> classTake;
+};
+
+// A payment of a student. Amounts are whole cents. A payment is never
+// deleted: a mistaken one is voided with a reason and keeps its receipt
+// number, which is unique and never used again.
+struct Payment {
+    Reference<Student> student;
+    dbDateTime payDate = NeverSet;
+    qint64 amount = 0;
+    QString method;
+    qint64 receiptNo = 0;
+    QString remark;
+    bool voided = false;
+    QString voidReason;
 };
 
 struct BackupRecord {

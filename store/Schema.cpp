@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <algorithm>
 #include <set>
 
 QString columnText(SQLite::Statement& s, int index) {
@@ -155,7 +156,8 @@ const std::vector<FieldSpec<Teacher>>& Table<Teacher>::fields() {
         field("tel1", &S::tel1),       field("tel2", &S::tel2),
         field("tel3", &S::tel3),       field("email", &S::email),
         field("address", &S::address), field("remark", &S::remark),
-        field("fax", &S::fax)};
+        field("fax", &S::fax),         field("payBasis", &S::payBasis),
+        field("payRate", &S::payRate)};
     return f;
 }
 
@@ -246,6 +248,24 @@ const std::vector<FieldSpec<MailSetup>>& Table<MailSetup>::fields() {
     return f;
 }
 
+const std::vector<FieldSpec<Payment>>& Table<Payment>::fields() {
+    using S = Payment;
+    // The receipt number is the database's own rule: two desks can never
+    // hand out the same one.
+    auto receiptNo = field("receiptNo", &S::receiptNo);
+    receiptNo.definition += " UNIQUE";
+    static const std::vector<FieldSpec<S>> f{
+        refField("student", &S::student, "Student", "RESTRICT"),
+        dateField("payDate", &S::payDate),
+        field("amount", &S::amount),
+        field("method", &S::method),
+        receiptNo,
+        field("remark", &S::remark),
+        field("voided", &S::voided),
+        field("voidReason", &S::voidReason)};
+    return f;
+}
+
 namespace Schema {
 
 std::vector<TableDefinition> tables() {
@@ -259,6 +279,7 @@ std::vector<TableDefinition> tables() {
         recordTable<PrintPreviewSetup>(),
         recordTable<Mail>(),
         recordTable<MailSetup>(),
+        recordTable<Payment>(),
         // The ordered enrolment array of a course.
         {"Course_students",
          {"course", "position", "student"},
@@ -291,6 +312,7 @@ std::vector<std::string> indexes() {
         "CREATE INDEX IF NOT EXISTS Attendance_student_lessons ON "
         "Attendance(student, classTake, status)",
         "CREATE INDEX IF NOT EXISTS Course_students_student ON Course_students(student)",
+        "CREATE INDEX IF NOT EXISTS Payment_student ON Payment(student, payDate)",
     };
 }
 
@@ -307,6 +329,21 @@ void firstLayout(SQLite::Database& db) {
         else if (stored != t.columns)
             rebuild(db, t, stored);
     }
+}
+
+// Version 2: fees. The Payment table and the teacher's pay basis and rate.
+// The new teacher columns are added in place, never by a rebuild, so a
+// large register is not copied; a file that an earlier step already
+// brought to the described shape is left as it is.
+void fees(SQLite::Database& db) {
+    for (const auto& t : tables())
+        if (t.name == Table<Payment>::name && storedColumns(db, t.name).empty())
+            db.exec(t.createSql);
+    const auto stored = storedColumns(db, Table<Teacher>::name);
+    for (const auto& f : Table<Teacher>::fields())
+        if (std::find(stored.begin(), stored.end(), f.name) == stored.end())
+            db.exec(std::string("ALTER TABLE ") + Table<Teacher>::name + " ADD COLUMN " + f.name +
+                    " " + f.definition);
 }
 
 void checkForeignKeys(SQLite::Database& db) {
@@ -354,7 +391,7 @@ bool somethingMissing(SQLite::Database& db) {
 } // namespace
 
 const std::vector<Step>& steps() {
-    static const std::vector<Step> all{{1, firstLayout}};
+    static const std::vector<Step> all{{1, firstLayout}, {2, fees}};
     return all;
 }
 

@@ -23,7 +23,7 @@ template <typename T> struct FieldSpec {
     std::function<void(SQLite::Statement&, int, T&)> read;
 };
 
-// Table<T>::name and Table<T>::fields() for each of the nine records.
+// Table<T>::name and Table<T>::fields() for each record.
 template <typename T> struct Table;
 
 #define VELMO_TABLE(T)                                                                             \
@@ -41,6 +41,7 @@ VELMO_TABLE(BackupRecord)
 VELMO_TABLE(PrintPreviewSetup)
 VELMO_TABLE(Mail)
 VELMO_TABLE(MailSetup)
+VELMO_TABLE(Payment)
 #undef VELMO_TABLE
 
 namespace Schema {
@@ -48,9 +49,9 @@ namespace Schema {
 // The schema number kept in PRAGMA user_version. Raise it with every
 // change of a table's or an index's definition, and add the step that
 // brings a file of the version before to it.
-constexpr int Version = 1;
+constexpr int Version = 2;
 
-// The nine record tables plus the helper tables, as "CREATE TABLE" texts.
+// The record tables plus the helper tables, as "CREATE TABLE" texts.
 struct TableDefinition {
     std::string name;
     std::vector<std::string> columns; // column names, stored order

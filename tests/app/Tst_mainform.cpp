@@ -203,8 +203,10 @@ void TestMainForm::functionKeysF1AndF11() {
     w.show();
     activate(&w);
 
+    // F11 opens the fees window.
+    s.then([](QDialog*) { return int(QDialog::Rejected); });
     PressKey(&w, Qt::Key_F11);
-    QCOMPARE(s.shown, QStringList({"TCentreNameForm"}));
+    QCOMPARE(s.shown, QStringList({"TCentreNameForm", "TFeesForm"}));
     QVERIFY(opened.isEmpty());
     QVERIFY(w.isVisible());
 
@@ -223,7 +225,7 @@ void TestMainForm::functionKeysF1AndF11() {
     QCOMPARE(opened.size(), 2);
     QCOMPARE(QFileInfo(opened[1]).canonicalFilePath(),
              QFileInfo(folder.file("help/index.htm")).canonicalFilePath());
-    QCOMPARE(s.shown.size(), 1);
+    QCOMPARE(s.shown.size(), 2);
     SetOpenHandlerForTest(nullptr);
 }
 
@@ -318,9 +320,10 @@ void TestMainForm::layout() {
         {"reportButton", "reportAction", "報表 F9", Qt::Key_F9, 2, 1, 1},
         {"backupButton", "backupAction", "備份/修復 F10", Qt::Key_F10, 2, 2, 1},
         {"helpButton", "helpAction", "說明 F1", Qt::Key_F1, 3, 0, 1},
-        {"exitButton", "exitAction", "離開 F12", Qt::Key_F12, 3, 1, 2},
+        {"feesButton", "feesAction", "學費 F11", Qt::Key_F11, 3, 1, 1},
+        {"exitButton", "exitAction", "離開 F12", Qt::Key_F12, 3, 2, 1},
     };
-    QCOMPARE(w.ActionList1.size(), 11);
+    QCOMPARE(w.ActionList1.size(), 12);
     const QPushButton* first = w.findChild<QPushButton*>("teacherButton");
     QVERIFY(first);
     const int columnStep = w.findChild<QPushButton*>("studentButton")->x() - first->x();

@@ -93,13 +93,14 @@ template <> QMap<QString, QString> storedTexts(const Teacher& t) {
             {"remark", t.remark}};
 }
 
-// Fills every text box of the form but the number with its value; returns
-// the values by box name.
+// Fills every text box of the form but the numbers (the person's number,
+// a teacher's pay rate) with its value; returns the values by box name.
 QMap<QString, QString> fillTextBoxes(QDialog* form, const QString& text, const QString& memoText) {
     QMap<QString, QString> typed;
     int i = 0;
     for (QLineEdit* box : form->findChildren<QLineEdit*>()) {
-        if (box->objectName() == "id" || box->isReadOnly() || box->objectName().isEmpty())
+        if (box->objectName() == "id" || box->objectName() == "payRate" || box->isReadOnly() ||
+            box->objectName().isEmpty())
             continue;
         box->setText(valueFor(text, ++i));
         typed[box->objectName()] = valueFor(text, i);

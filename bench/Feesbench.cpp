@@ -1,0 +1,64 @@
+#include "Feesbench.h"
+
+#include "Benchtable.h"
+#include "Benchtiming.h"
+#include "Datetime.h"
+#include "Feesprint.h"
+#include "Feesstore.h"
+#include "Pagesurface.h"
+#include "Velmodatabase.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+constexpr double StatementsSeconds = 10;
+constexpr double OutstandingSeconds = 0.5;
+
+// The local month of the last lesson of the centre.
+void lastMonth(dbDateTime& from, dbDateTime& till) {
+    const dbDateTime last = Database().scalar("SELECT max(transDate) FROM ClassTake").toLongLong();
+    Database().commit();
+    const QDate d = ToCalendarDateTime(last).date();
+    from = ToDbDateTime(QDateTime(QDate(d.year(), d.month(), 1), QTime(0, 0)));
+    till = ToDbDateTime(QDateTime(QDate(d.year(), d.month(), d.daysInMonth()), QTime(23, 59, 59)));
+}
+
+} // namespace
+
+void MeasureFees(BenchTable& table, int runs) {
+    dbDateTime from = 0;
+    dbDateTime till = 0;
+    lastMonth(from, till);
+    const QString pdf = QDir::current().absoluteFilePath("statements.pdf");
+    int students = 0;
+    int pages = 0;
+    bool written = true;
+    const Timing statements = TimeRuns(runs, [&] {
+        const QVector<FeeStatement> all = FeesStore().statements(from, till);
+        PageSurface surface;
+        const QString centre = FeesStore().centreName();
+        for (int i = 0; i < all.size(); ++i) {
+            if (i > 0)
+                surface.newPage();
+            LayStatement(surface, centre, all[i]);
+        }
+        written = written && surface.writePdf(pdf, 1, surface.pageCount());
+        students = all.size();
+        pages = surface.pageCount();
+    });
+    table.add(BenchLine{"statements of a month to one PDF", statements.median, -1, 0,
+                        StatementsSeconds, false,
+                        QString("%1 students, %2 pages, %3 KB%4")
+                            .arg(students)
+                            .arg(pages)
+                            .arg(QFileInfo(pdf).size() / 1024)
+                            .arg(written ? "" : ", PDF NOT WRITTEN")});
+
+    int owing = 0;
+    const Timing outstanding = TimeRuns(
+        runs, [&] { owing = FeesStore().outstanding(till, OutstandingOrder::ByAmount).size(); });
+    table.add(BenchLine{"outstanding list at the month's end", outstanding.median, -1, 0,
+                        OutstandingSeconds, false, QString("%1 students owe").arg(owing)});
+}

@@ -1,0 +1,170 @@
+#include "Feesprint.h"
+
+#include "Datetime.h"
+#include "Modalseam.h"
+#include "Numbertext.h"
+#include "Pagesurface.h"
+#include "Storecall.h"
+#include "Tprintpreviewform.h"
+#include "Windowplacement.h"
+
+namespace {
+
+QFont fontOf(int points, bool bold = false) {
+    QFont font("細明體");
+    font.setPointSize(points);
+    font.setBold(bold);
+    return font;
+}
+
+void text(PageSurface& surface, int x, int y, const QString& s, int points, bool bold = false) {
+    surface.setFont(fontOf(points, bold));
+    surface.textOut(x, y, s);
+}
+
+void centred(PageSurface& surface, int y, const QString& s, int points, bool bold = false) {
+    surface.setFont(fontOf(points, bold));
+    surface.textOutCenter(static_cast<int>(surface.pageWidthPixels()) / 2, y, s);
+}
+
+// Columns of a printed statement: left edge of text columns, right edge
+// of amount columns (date, item, status | hours, charge, payment).
+const int StatementLeft[] = {50, 150, 420};
+const int StatementRight[] = {540, 640, 740};
+const int LineHeight = 22;
+
+void statementRow(PageSurface& surface, int y, const QStringList& row, bool bold) {
+    surface.setFont(fontOf(10, bold));
+    for (int i = 0; i < 3; ++i)
+        surface.textOut(StatementLeft[i], y, row.value(i));
+    for (int i = 0; i < 3; ++i)
+        surface.textOutRight(StatementRight[i], y, row.value(3 + i));
+}
+
+// The heading of a statement page; returns where the lines start.
+int statementHeading(PageSurface& surface, const QString& centre, const FeeStatement& st,
+                     bool continued) {
+    centred(surface, 40, centre, 18, true);
+    centred(surface, 75, continued ? "學生結算單 (續)" : "學生結算單", 14);
+    text(surface, 50, 110, "學生: " + QString::number(st.studentId) + " " + st.studentName, 11);
+    text(surface, 420, 110, "期間: " + FeeDateText(st.from) + " 至 " + FeeDateText(st.till), 11);
+    const int width = static_cast<int>(surface.pageWidthPixels());
+    surface.line(50, 135, width - 50, 135);
+    statementRow(surface, 142, StatementHeadings(), true);
+    surface.line(50, 164, width - 50, 164);
+    return 170;
+}
+
+} // namespace
+
+QString ReceiptNumberText(qint64 receiptNo) {
+    return QString::number(receiptNo).rightJustified(6, '0');
+}
+
+QString FeeDateText(dbDateTime stamp) {
+    if (stamp == NeverSet)
+        return QString();
+    return ShortDateText(ToCalendarDateTime(stamp).date());
+}
+
+QStringList StatementHeadings() {
+    return {"日期", "項目", "狀況", "小時", "收費", "付款"};
+}
+
+QVector<QStringList> StatementRows(const FeeStatement& st) {
+    QVector<QStringList> rows;
+    rows.push_back({FeeDateText(st.from), "上期結欠", "", "", CentsText(st.previousBalance), ""});
+    for (const ChargeLine& c : st.charges)
+        rows.push_back({FeeDateText(c.transDate), c.course, AttendanceStatusText(c.status),
+                        RoundedFloatText(c.hours), CentsText(c.amount), ""});
+    for (const PaymentRow& p : st.payments)
+        rows.push_back({FeeDateText(p.record.payDate),
+                        "收據 " + ReceiptNumberText(p.record.receiptNo) + " " + p.record.method, "",
+                        "", "", CentsText(p.record.amount)});
+    rows.push_back({"", "結欠:", "", "", CentsText(st.balanceDue), ""});
+    return rows;
+}
+
+void LayReceipt(PageSurface& surface, const ReceiptText& r) {
+    const int width = static_cast<int>(surface.pageWidthPixels());
+    // Half an A4 sheet: the frame ends above the middle of the page.
+    const int bottom = static_cast<int>(surface.pageHeightPixels() / 2) - 20;
+    surface.setPen(QPen(Qt::black));
+    surface.rectangle(30, 30, width - 30, bottom);
+    centred(surface, 45, r.centre, 18, true);
+    centred(surface, 80, "收據", 16, true);
+    text(surface, 60, 125, "收據編號: " + ReceiptNumberText(r.receiptNo), 12);
+    text(surface, width / 2 + 60, 125, "日期: " + FeeDateText(r.payDate), 12);
+    text(surface, 60, 165, "學生: " + r.student, 12);
+    text(surface, 60, 205, "金額: " + CentsText(r.amount), 12, true);
+    text(surface, 60, 245, "金額大寫: " + ChineseCapitalAmount(r.amount), 12);
+    text(surface, 60, 285, "付款方式: " + r.method, 12);
+    if (!r.remark.isEmpty())
+        text(surface, 60, 325, "備註: " + r.remark, 12);
+    if (r.voided)
+        text(surface, 60, 365, "已作廢: " + r.voidReason, 12, true);
+    surface.line(width - 280, bottom - 50, width - 60, bottom - 50);
+    text(surface, width - 280, bottom - 45, "經手人", 10);
+}
+
+void LayStatement(PageSurface& surface, const QString& centre, const FeeStatement& st) {
+    const int pageBottom = static_cast<int>(surface.pageHeightPixels()) - 60;
+    int y = statementHeading(surface, centre, st, false);
+    const QVector<QStringList> rows = StatementRows(st);
+    for (int i = 0; i < rows.size(); ++i) {
+        if (y + LineHeight > pageBottom) {
+            surface.newPage();
+            y = statementHeading(surface, centre, st, true);
+        }
+        const bool last = i == rows.size() - 1;
+        if (last) {
+            surface.line(StatementLeft[0], y, StatementRight[2], y);
+            y += 4;
+        }
+        statementRow(surface, y, rows[i], last);
+        y += LineHeight;
+    }
+}
+
+void PrintReceipt(QWidget* owner, Reference<Payment> ref) {
+    ReceiptText r;
+    const bool read = StoreCall(owner, [&] {
+        FeesStore fees;
+        const std::optional<Payment> p = fees.payment(ref);
+        if (!p)
+            return;
+        r.centre = fees.centreName();
+        r.receiptNo = p->receiptNo;
+        r.payDate = p->payDate;
+        r.student = fees.student(p->student).text();
+        r.amount = p->amount;
+        r.method = p->method;
+        r.remark = p->remark;
+        r.voided = p->voided;
+        r.voidReason = p->voidReason;
+    });
+    if (!read || r.receiptNo == 0)
+        return;
+    TPrintPreviewForm preview(owner);
+    Maximize(&preview);
+    preview.surface().setCurrentPage(1);
+    LayReceipt(preview.surface(), r);
+    ShowModal(&preview);
+}
+
+void PrintStatements(QWidget* owner, const QVector<FeeStatement>& statements) {
+    QString centre;
+    if (!StoreCall(owner, [&] { centre = FeesStore().centreName(); }))
+        return;
+    TPrintPreviewForm preview(owner);
+    Maximize(&preview);
+    PageSurface& surface = preview.surface();
+    surface.beginUpdate();
+    for (int i = 0; i < statements.size(); ++i) {
+        if (i > 0)
+            surface.newPage();
+        LayStatement(surface, centre, statements[i]);
+    }
+    surface.endUpdate();
+    ShowModal(&preview);
+}

@@ -1,0 +1,350 @@
+#include "Tfeesform.h"
+
+#include "Chooser.h"
+#include "Datetime.h"
+#include "Feesprint.h"
+#include "Feeswindow.h"
+#include "Gridexport.h"
+#include "Messageboxes.h"
+#include "Modalseam.h"
+#include "Numbertext.h"
+#include "Reportgrid.h"
+#include "Storecall.h"
+#include "Stringgrid.h"
+#include "Toutstandingform.h"
+#include "Tpaymentform.h"
+#include "Tstudentlistform.h"
+#include "Tteacherpayform.h"
+#include "Windowactions.h"
+#include "Windowplacement.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Columns of the statement grid: date, item, status are text; hours,
+// charge and payment are amounts.
+constexpr int StatementLastText = 2;
+
+QStringList paymentTexts(const PaymentRow& p) {
+    return {ReceiptNumberText(p.record.receiptNo),
+            FeeDateText(p.record.payDate),
+            CentsText(p.record.amount),
+            p.record.method,
+            p.record.remark,
+            p.record.voided ? "已作廢: " + p.record.voidReason : QString()};
+}
+
+} // namespace
+
+TFeesForm::TFeesForm(QWidget* owner) : QDialog(owner) {
+    setObjectName("TFeesForm");
+    setWindowTitle("學費");
+    resize(1000, 700);
+    buildControls();
+    StoreCall(this, [&] {
+        const ChargingRules rules = FeesStore().chargingRules();
+        chargeAbsent->setChecked(rules.chargeAbsent);
+        chargeLeave->setChecked(rules.chargeLeave);
+    });
+    connect(chargeAbsent, &QCheckBox::clicked, this, [this] { chargingClick(); });
+    connect(chargeLeave, &QCheckBox::clicked, this, [this] { chargingClick(); });
+    fillGrid();
+    Maximize(this);
+}
+
+void TFeesForm::buildControls() {
+    chooseAction = MakeAction(this, "chooseAction", "選擇學生 F2", Qt::Key_F2,
+                              [this] { chooseActionExecute(); });
+    paymentAction = MakeAction(this, "paymentAction", "收款 F3", Qt::Key_F3,
+                               [this] { paymentActionExecute(); });
+    voidAction =
+        MakeAction(this, "voidAction", "作廢 F4", Qt::Key_F4, [this] { voidActionExecute(); });
+    receiptAction = MakeAction(this, "receiptAction", "重印收據 F6", Qt::Key_F6,
+                               [this] { receiptActionExecute(); });
+    statementsAction = MakeAction(this, "statementsAction", "全部結算單 F7", Qt::Key_F7,
+                                  [this] { statementsActionExecute(); });
+    outstandingAction = MakeAction(this, "outstandingAction", "欠款表 F8", Qt::Key_F8,
+                                   [this] { outstandingActionExecute(); });
+    teacherPayAction = MakeAction(this, "teacherPayAction", "教師薪酬 F9", Qt::Key_F9,
+                                  [this] { teacherPayActionExecute(); });
+    const ListCommands commands = MakeListCommands(
+        this, "fees.htm", [this] { exportActionExecute(); }, [this] { printActionExecute(); },
+        [this] { closeActionExecute(); });
+    exportAction = commands.exportAction;
+    printAction = commands.printAction;
+    helpAction = commands.helpAction;
+    closeAction = commands.closeAction;
+
+    studentLabel = new QLabel("(未選擇學生)", this);
+    studentLabel->setObjectName("studentLabel");
+    studentLabel->setMinimumWidth(240);
+    searchBox = new QLineEdit(this);
+    searchBox->setObjectName("searchBox");
+    searchBox->setMaximumWidth(100);
+    searchButton = new QPushButton("搜尋", this);
+    searchButton->setObjectName("searchButton");
+    searchButton->setAutoDefault(false);
+    connect(searchButton, &QPushButton::clicked, this, [this] { searchButtonClick(); });
+    connect(searchBox, &QLineEdit::returnPressed, this, [this] { searchButtonClick(); });
+
+    fromDate = MakeDatePicker(this, "fromDate");
+    toDate = MakeDatePicker(this, "toDate");
+    SetCurrentMonth(fromDate, toDate);
+    connect(fromDate, &QDateTimeEdit::dateChanged, this, [this] { fillGrid(); });
+    connect(toDate, &QDateTimeEdit::dateChanged, this, [this] { fillGrid(); });
+    chargeAbsent = new QCheckBox("缺席收費", this);
+    chargeAbsent->setObjectName("chargeAbsent");
+    chargeLeave = new QCheckBox("請假收費", this);
+    chargeLeave->setObjectName("chargeLeave");
+    balanceLabel = new QLabel(this);
+    balanceLabel->setObjectName("balanceLabel");
+    QFont big = balanceLabel->font();
+    big.setPointSize(14);
+    big.setBold(true);
+    balanceLabel->setFont(big);
+
+    grid = new StringGrid(this);
+    grid->setObjectName("grid");
+    SetupReportGrid(grid);
+    grid->setDrawCellHook([this](QPainter* p, int col, int row, const QRect& rect, bool) {
+        gridDrawCell(p, col, row, rect);
+    });
+    paymentGrid = new StringGrid(this);
+    paymentGrid->setObjectName("paymentGrid");
+    SetupReportGrid(paymentGrid);
+    connect(paymentGrid, &StringGrid::cellDoubleClicked, this, [this] { receiptActionExecute(); });
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel("學生:", this));
+    top->addWidget(studentLabel);
+    AddActionButtons(top, this, {chooseAction});
+    top->addSpacing(20);
+    top->addWidget(new QLabel("編號:", this));
+    top->addWidget(searchBox);
+    top->addWidget(searchButton);
+    top->addStretch(1);
+    top->addWidget(balanceLabel);
+    auto* period = new QHBoxLayout;
+    period->addWidget(new QLabel("日期由:", this));
+    period->addWidget(fromDate);
+    period->addWidget(new QLabel("至", this));
+    period->addWidget(toDate);
+    period->addSpacing(20);
+    period->addWidget(chargeAbsent);
+    period->addWidget(chargeLeave);
+    period->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    AddActionButtons(buttons, this,
+                     {paymentAction, voidAction, receiptAction, exportAction, printAction,
+                      statementsAction, outstandingAction, teacherPayAction, helpAction,
+                      closeAction});
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->addLayout(top);
+    column->addLayout(period);
+    column->addWidget(new QLabel("結算 (收費的課堂及付款):", this));
+    column->addWidget(grid, 3);
+    column->addWidget(new QLabel("全部付款:", this));
+    column->addWidget(paymentGrid, 2);
+    column->addLayout(buttons);
+}
+
+dbDateTime TFeesForm::from() const {
+    return ToDbDateTime(QDateTime(fromDate->date(), QTime(0, 0)));
+}
+
+dbDateTime TFeesForm::till() const {
+    return ToDbDateTime(QDateTime(toDate->date(), QTime(23, 59, 59)));
+}
+
+void TFeesForm::showStudent(Reference<Student> student) {
+    studentReference = student;
+    fillGrid();
+}
+
+void TFeesForm::fillGrid() {
+    FeeStudent student;
+    QVector<PaymentRow> payments;
+    statement_ = FeeStatement{};
+    if (studentReference)
+        StoreCall(this, [&] {
+            FeesStore fees;
+            student = fees.student(studentReference);
+            statement_ = fees.statement(studentReference, from(), till());
+            payments = fees.payments(studentReference);
+        });
+    studentLabel->setText(student.ref ? student.text() : "(未選擇學生)");
+    balanceLabel->setText(student.ref ? "結欠: " + CentsText(statement_.balanceDue) : QString());
+    FillReportGrid(grid, StatementHeadings(), {100, 260, 60, 60, 100, 100},
+                   student.ref ? StatementRows(statement_) : QVector<QStringList>{},
+                   StatementLastText);
+    QVector<QStringList> rows;
+    payments_.clear();
+    for (const PaymentRow& p : payments) {
+        rows.push_back(paymentTexts(p));
+        payments_.push_back(p.ref);
+    }
+    FillReportGrid(paymentGrid, {"收據編號", "日期", "金額", "付款方式", "備註", "狀態"},
+                   {90, 100, 100, 90, 260, 260}, rows, 1);
+}
+
+void TFeesForm::gridDrawCell(QPainter* painter, int col, int row, const QRect& rect) {
+    DrawReportCell(grid, painter, col, row, rect, StatementLastText);
+}
+
+Reference<Payment> TFeesForm::selectedPayment() const {
+    const int row = paymentGrid->selectionTop() - paymentGrid->fixedRows();
+    if (row < 0 || row >= payments_.size())
+        return Reference<Payment>();
+    return payments_[row];
+}
+
+void TFeesForm::chooseActionExecute() {
+    TStudentListForm chooser(this, true);
+    if (ShowModal(&chooser) != QDialog::Accepted)
+        return;
+    const Reference<Student> chosen = ChosenReference<Student>(chooser.grid);
+    if (chosen)
+        showStudent(chosen);
+}
+
+void TFeesForm::searchButtonClick() {
+    qint32 number = 0;
+    if (!ParseWholeNumber(searchBox->text(), number)) {
+        InfoBox("編號錯誤.", this);
+        return;
+    }
+    FeeStudent found;
+    if (!StoreCall(this, [&] { found = FeesStore().studentByNumber(number); }))
+        return;
+    if (!found.ref) {
+        InfoBox("找不到編號 '" + QString::number(number) + "' 的學生.", this);
+        return;
+    }
+    showStudent(found.ref);
+}
+
+void TFeesForm::paymentActionExecute() {
+    if (!studentReference) {
+        InfoBox(FeesText::NoStudent, this);
+        return;
+    }
+    FeeStudent student;
+    if (!StoreCall(this, [&] { student = FeesStore().student(studentReference); }))
+        return;
+    TPaymentForm form(this, student);
+    // The form comes back with what was typed until the payment is
+    // recorded or the user cancels.
+    while (ShowModal(&form) == QDialog::Accepted) {
+        RecordedPayment recorded;
+        if (!StoreCall(this, [&] { recorded = FeesStore().recordPayment(form.entry()); }))
+            continue;
+        if (!recorded.refusal.isEmpty()) {
+            InfoBox(recorded.refusal, this);
+            continue;
+        }
+        fillGrid();
+        PrintReceipt(this, recorded.ref);
+        return;
+    }
+}
+
+void TFeesForm::voidActionExecute() {
+    const Reference<Payment> payment = selectedPayment();
+    if (!payment) {
+        InfoBox("請先選擇要作廢的收據.", this);
+        return;
+    }
+    QInputDialog ask(this);
+    ask.setObjectName("voidReason");
+    ask.setWindowTitle("作廢收據");
+    ask.setLabelText("作廢原因:");
+    ask.setOkButtonText("確定");
+    ask.setCancelButtonText("取消");
+    if (ShowModal(&ask) != QDialog::Accepted)
+        return;
+    QString refusal;
+    if (!StoreCall(this, [&] { refusal = FeesStore().voidPayment(payment, ask.textValue()); }))
+        return;
+    if (!refusal.isEmpty()) {
+        InfoBox(refusal, this);
+        return;
+    }
+    fillGrid();
+}
+
+void TFeesForm::exportActionExecute() {
+    if (!studentReference) {
+        InfoBox(FeesText::NoStudent, this);
+        return;
+    }
+    ExportGrid(this, grid, ExportForm::Report);
+}
+
+void TFeesForm::receiptActionExecute() {
+    const Reference<Payment> payment = selectedPayment();
+    if (!payment) {
+        InfoBox("請先選擇收據.", this);
+        return;
+    }
+    PrintReceipt(this, payment);
+}
+
+void TFeesForm::printActionExecute() {
+    if (!studentReference) {
+        InfoBox(FeesText::NoStudent, this);
+        return;
+    }
+    PrintStatements(this, {statement_});
+}
+
+void TFeesForm::statementsActionExecute() {
+    QVector<FeeStatement> all;
+    if (!StoreCall(this, [&] { all = FeesStore().statements(from(), till()); }))
+        return;
+    if (all.isEmpty()) {
+        InfoBox("這期間沒有結算單.", this);
+        return;
+    }
+    PrintStatements(this, all);
+}
+
+void TFeesForm::outstandingActionExecute() {
+    TOutstandingForm window(this);
+    ShowModal(&window);
+}
+
+void TFeesForm::teacherPayActionExecute() {
+    TTeacherPayForm window(this);
+    window.fromDate->setDate(fromDate->date());
+    window.toDate->setDate(toDate->date());
+    window.summaryActionExecute();
+    ShowModal(&window);
+}
+
+void TFeesForm::chargingClick() {
+    ChargingRules rules;
+    rules.chargeAbsent = chargeAbsent->isChecked();
+    rules.chargeLeave = chargeLeave->isChecked();
+    if (!StoreCall(this, [&] { FeesStore().setChargingRules(rules); })) {
+        StoreCall(this, [&] {
+            const ChargingRules stored = FeesStore().chargingRules();
+            chargeAbsent->setChecked(stored.chargeAbsent);
+            chargeLeave->setChecked(stored.chargeLeave);
+        });
+        return;
+    }
+    fillGrid();
+}
+
+void TFeesForm::closeActionExecute() {
+    reject();
+}

@@ -1,0 +1,78 @@
+// The fees window: one student's balance, charged lessons and payments for
+// a period; payments recorded with their receipt printed at once, voided
+// with a reason, receipts printed again; the student's statement printed
+// and exported, all statements of the period, the outstanding list and
+// the teachers' pay sheets, and the centre's charging rules.
+#pragma once
+
+#include "Feesstore.h"
+
+#include <QDialog>
+#include <QVector>
+
+class QAction;
+class QCheckBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QPainter;
+class QPushButton;
+class StringGrid;
+
+class TFeesForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFeesForm(QWidget* owner);
+
+    // Shows this student (the chooser and the search come here).
+    void showStudent(Reference<Student> student);
+
+    void chooseActionExecute();
+    void searchButtonClick();
+    void paymentActionExecute();
+    void voidActionExecute();
+    void exportActionExecute();
+    void receiptActionExecute();
+    void statementsActionExecute();
+    void outstandingActionExecute();
+    void teacherPayActionExecute();
+    void printActionExecute();
+    void closeActionExecute();
+    void chargingClick();
+    void fillGrid();
+    void gridDrawCell(QPainter* painter, int col, int row, const QRect& rect);
+
+    QLabel* studentLabel;
+    QLineEdit* searchBox;
+    QPushButton* searchButton;
+    QDateTimeEdit* fromDate;
+    QDateTimeEdit* toDate;
+    QCheckBox* chargeAbsent;
+    QCheckBox* chargeLeave;
+    QLabel* balanceLabel;
+    StringGrid* grid;
+    StringGrid* paymentGrid;
+    QAction* chooseAction;
+    QAction* paymentAction;
+    QAction* voidAction;
+    QAction* exportAction;
+    QAction* receiptAction;
+    QAction* statementsAction;
+    QAction* outstandingAction;
+    QAction* teacherPayAction;
+    QAction* printAction;
+    QAction* helpAction;
+    QAction* closeAction;
+
+    Reference<Student> studentReference;
+
+private:
+    void buildControls();
+    // The payment of the selected row of the payment grid (null when none).
+    Reference<Payment> selectedPayment() const;
+    dbDateTime from() const;
+    dbDateTime till() const;
+    // The rows of the payment grid, beside it.
+    QVector<Reference<Payment>> payments_;
+    FeeStatement statement_;
+};

@@ -1,0 +1,336 @@
+// The fees windows driven by keys: a payment recorded and its receipt on
+// the page surface, refused amounts that bring the form back as typed, a
+// void, the statements one student a page, the outstanding list, the pay
+// sheets, and the refusal to delete a student who has paid.
+#include "Reportfixture.h"
+#include "Stringgrid.h"
+#include "Testsupport.h"
+
+#include "Centrename.h"
+#include "Feesprint.h"
+#include "Feesstore.h"
+#include "Tfeesform.h"
+#include "Toutstandingform.h"
+#include "Tpaymentform.h"
+#include "Tprintpreviewform.h"
+#include "Tstudentlistform.h"
+#include "Tteacherform.h"
+#include "Tteacherpayform.h"
+
+#include "Clock.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+void ShowActive(QWidget& w) {
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+}
+
+void Command(QWidget* window, Qt::Key key) {
+    QApplication::setActiveWindow(window);
+    PressKey(window, key);
+}
+
+QStringList Column(StringGrid* grid, int col) {
+    QStringList out;
+    for (int r = grid->fixedRows(); r < grid->rowCount(); ++r)
+        out << grid->cell(col, r);
+    return out;
+}
+
+// The centre, a student with March 2026 lessons: 100/h × 2 present and
+// 80/h × 1.5 absent (charged by default), 90/h × 2 on leave (not charged).
+struct Centre {
+    Reference<Teacher> t1;
+    Reference<Student> s;
+    Reference<Course> c;
+    Centre() {
+        SetCentreName(Database(), "星光補習社");
+        t1 = AddTeacher(1, "陳大文");
+        s = AddStudent(7, "張三");
+        c = AddCourse("E1", "英文", t1, {s});
+        Attend(AddLesson(c, t1, At(2026, 3, 2, 10), 100, 2), s, Present);
+        Attend(AddLesson(c, t1, At(2026, 3, 9, 10), 80, 1.5f), s, Absent);
+        Attend(AddLesson(c, t1, At(2026, 3, 16, 10), 90, 2), s, OnLeave);
+        Database().commit();
+        SetClockForTest(At(2026, 3, 20, 12));
+    }
+};
+
+void ShowMarch(TFeesForm& w, Reference<Student> s) {
+    ShowActive(w);
+    w.fromDate->setDate(QDate(2026, 3, 1));
+    w.toDate->setDate(QDate(2026, 3, 31));
+    w.showStudent(s);
+}
+
+// Types the amount into the payment form and saves with F4.
+ModalScript::Step TypePayment(const QString& amount, QString* shownAmount = nullptr) {
+    return [=](QDialog* d) {
+        return ModalScript::drive(d, [=](QDialog* form) {
+            auto* box = form->findChild<QLineEdit*>("amount");
+            if (shownAmount)
+                *shownAmount = box->text();
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, amount);
+            PressKey(form, Qt::Key_F4);
+        });
+    };
+}
+
+} // namespace
+
+class TestFeesWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void paymentByKeysPrintsItsReceipt();
+    void zeroOrNegativeAmountIsRefused_data();
+    void zeroOrNegativeAmountIsRefused();
+    void voidKeepsTheReceiptInTheList();
+    void statementsOneStudentAPage();
+    void outstandingListSortsAndPrints();
+    void teacherPaySummaryAndSheet();
+    void studentWithPaymentsIsNotDeleted();
+    void teacherFormPayRow_data();
+    void teacherFormPayRow();
+};
+
+void TestFeesWindows::paymentByKeysPrintsItsReceipt() {
+    FreshDatabase fresh;
+    Centre centre;
+    TFeesForm w(nullptr);
+    ShowMarch(w, centre.s);
+    QCOMPARE(w.balanceLabel->text(), QString("結欠: 320.00"));
+    QCOMPARE(Column(w.grid, 4), (QStringList{"0.00", "200.00", "120.00", "320.00"}));
+
+    ModalScript s;
+    QStringList receipt;
+    int pages = 0;
+    s.then(TypePayment("1,234.5")).then([&](QDialog* d) {
+        auto* preview = qobject_cast<TPrintPreviewForm*>(d);
+        receipt = preview->surface().texts(1);
+        pages = preview->surface().pageCount();
+        return int(QDialog::Rejected);
+    });
+    Command(&w, Qt::Key_F3);
+    QCOMPARE(s.pending(), 0);
+    QCOMPARE(s.messages, QStringList());
+    QCOMPARE(pages, 1);
+    for (const QString& expected :
+         {QString("星光補習社"), QString("收據"), QString("收據編號: 000001"),
+          QString("日期: 2026/03/20"), QString("學生: 7 張三"), QString("金額: 1234.50"),
+          QString("金額大寫: 壹仟貳佰參拾肆元伍角正"), QString("付款方式: 現金")})
+        QVERIFY2(receipt.contains(expected), qPrintable(expected + " | " + receipt.join(" | ")));
+    QCOMPARE(w.balanceLabel->text(), QString("結欠: -914.50"));
+    QCOMPARE(Column(w.paymentGrid, 0), QStringList{"000001"});
+    QCOMPARE(Column(w.grid, 5).value(3), QString("1234.50"));
+}
+
+void TestFeesWindows::zeroOrNegativeAmountIsRefused_data() {
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("zero") << "0"
+                          << "金額必須大於零.";
+    QTest::newRow("negative") << "-20"
+                              << "金額必須大於零.";
+    QTest::newRow("not a number") << "12a"
+                                  << "金額錯誤.";
+}
+
+void TestFeesWindows::zeroOrNegativeAmountIsRefused() {
+    QFETCH(QString, amount);
+    QFETCH(QString, message);
+    FreshDatabase fresh;
+    Centre centre;
+    TFeesForm w(nullptr);
+    ShowMarch(w, centre.s);
+    ModalScript s;
+    QString shownAgain;
+    s.then(TypePayment(amount)).ok().then(TypePayment("50", &shownAgain)).then([](QDialog*) {
+        return int(QDialog::Rejected);
+    });
+    Command(&w, Qt::Key_F3);
+    QCOMPARE(s.pending(), 0);
+    QCOMPARE(s.messages, QStringList{message});
+    // The form came back with what was typed.
+    QCOMPARE(shownAgain, amount);
+    const QVector<PaymentRow> paid = FeesStore().payments(centre.s);
+    QCOMPARE(paid.size(), 1);
+    QCOMPARE(paid[0].record.amount, 5000);
+    QCOMPARE(paid[0].record.receiptNo, 1);
+}
+
+void TestFeesWindows::voidKeepsTheReceiptInTheList() {
+    FreshDatabase fresh;
+    Centre centre;
+    PaymentEntry e{centre.s, At(2026, 3, 5), "100", "支票", ""};
+    FeesStore().recordPayment(e);
+    TFeesForm w(nullptr);
+    ShowMarch(w, centre.s);
+    QCOMPARE(w.balanceLabel->text(), QString("結欠: 220.00"));
+    ModalScript s;
+    w.paymentGrid->setRow(1);
+    s.then([](QDialog* d) {
+        static_cast<QInputDialog*>(d)->setTextValue("");
+        return int(QDialog::Accepted);
+    });
+    s.ok();
+    s.then([](QDialog* d) {
+        static_cast<QInputDialog*>(d)->setTextValue("支票退回");
+        return int(QDialog::Accepted);
+    });
+    Command(&w, Qt::Key_F4);
+    w.paymentGrid->setRow(1);
+    Command(&w, Qt::Key_F4);
+    QCOMPARE(s.messages, QStringList{"請輸入作廢原因."});
+    QCOMPARE(Column(w.paymentGrid, 0), QStringList{"000001"});
+    QCOMPARE(Column(w.paymentGrid, 5), QStringList{"已作廢: 支票退回"});
+    QCOMPARE(w.balanceLabel->text(), QString("結欠: 320.00"));
+}
+
+// All statements of the month, one student a page; each page's lines add
+// up to its balance as printed.
+void TestFeesWindows::statementsOneStudentAPage() {
+    FreshDatabase fresh;
+    Centre centre;
+    const Reference<Student> other = AddStudent(3, "李四");
+    Attend(AddLesson(centre.c, centre.t1, At(2026, 3, 23, 10), 33.33f, 1.5f), other);
+    Database().commit();
+    TFeesForm w(nullptr);
+    ShowMarch(w, centre.s);
+    ModalScript s;
+    PageSurface pages;
+    s.then([&](QDialog* d) {
+        pages = qobject_cast<TPrintPreviewForm*>(d)->surface();
+        return int(QDialog::Rejected);
+    });
+    Command(&w, Qt::Key_F7);
+    QCOMPARE(pages.pageCount(), 2);
+    const QStringList first = pages.texts(1);
+    QVERIFY(first.contains("學生: 3 李四"));
+    QVERIFY(first.contains("50.00")); // 49.995… rounds up once
+    QVERIFY(first.contains("期間: 2026/03/01 至 2026/03/31"));
+    const QStringList second = pages.texts(2);
+    QVERIFY(second.contains("學生: 7 張三"));
+    QVERIFY(second.contains("結欠:"));
+    QVERIFY(second.contains("320.00"));
+    QVERIFY(!second.contains("請假"));
+}
+
+void TestFeesWindows::outstandingListSortsAndPrints() {
+    FreshDatabase fresh;
+    Centre centre;
+    const Reference<Student> other = AddStudent(3, "李四");
+    Attend(AddLesson(centre.c, centre.t1, At(2026, 2, 23, 10), 50, 1), other);
+    Database().commit();
+    TOutstandingForm w(nullptr);
+    ShowActive(w);
+    w.atDate->setDate(QDate(2026, 3, 31));
+    QCOMPARE(Column(w.grid, 0), (QStringList{"7", "3", ""}));
+    QCOMPARE(Column(w.grid, 2), (QStringList{"2026/03", "2026/02", "總數:"}));
+    QCOMPARE(Column(w.grid, 3), (QStringList{"320.00", "50.00", "370.00"}));
+    Command(&w, Qt::Key_F3);
+    QCOMPARE(Column(w.grid, 0), (QStringList{"3", "7", ""}));
+    QCOMPARE(w.students.value(0), other);
+    ModalScript s;
+    QStringList titles;
+    s.then([&](QDialog* d) {
+        titles = qobject_cast<TPrintPreviewForm*>(d)->titles();
+        return int(QDialog::Rejected);
+    });
+    Command(&w, Qt::Key_F11);
+    QCOMPARE(titles, (QStringList{"星光補習社", "欠款表", "截至 2026/03/31"}));
+}
+
+void TestFeesWindows::teacherPaySummaryAndSheet() {
+    FreshDatabase fresh;
+    Centre centre;
+    const Reference<Teacher> substitute = AddTeacher(2, "李小明");
+    Attend(AddLesson(centre.c, substitute, At(2026, 3, 24, 10), 100, 1.5f), centre.s);
+    Database().execute("UPDATE Teacher SET payBasis = 1, payRate = 4000 WHERE oid = ?",
+                       {substitute.oid});
+    Database().commit();
+    TTeacherPayForm w(nullptr);
+    ShowActive(w);
+    w.fromDate->setDate(QDate(2026, 3, 1));
+    w.toDate->setDate(QDate(2026, 3, 31));
+    Command(&w, Qt::Key_F2);
+    QCOMPARE(Column(w.grid, 1), (QStringList{"陳大文", "李小明", ""}));
+    QCOMPARE(Column(w.grid, 2), (QStringList{"每小時 0.00", "學費 40.00%", "總數:"}));
+    QCOMPARE(Column(w.grid, 3), (QStringList{"3", "1", ""}));
+    QCOMPARE(Column(w.grid, 6), (QStringList{"0.00", "60.00", "60.00"}));
+    w.gridDblClick(2);
+    QCOMPARE(Column(w.grid, 4), (QStringList{"150.00", "150.00"}));
+    QCOMPARE(Column(w.grid, 5), (QStringList{"60.00", "60.00"}));
+}
+
+void TestFeesWindows::studentWithPaymentsIsNotDeleted() {
+    FreshDatabase fresh;
+    const Reference<Student> paid = AddStudent(4, "王五");
+    Database().commit();
+    FeesStore().recordPayment(PaymentEntry{paid, At(2026, 3, 5), "10", "現金", ""});
+    TStudentListForm w(nullptr);
+    ShowActive(w);
+    w.grid->setRow(1);
+    ModalScript s;
+    s.ok();
+    Command(&w, Qt::Key_F4);
+    QCOMPARE(s.messages, QStringList{"這學生有繳費記錄, 不能刪除."});
+    QCOMPARE(Database().scalar("SELECT count(*) FROM Student").toInt(), 1);
+    Database().commit();
+}
+
+void TestFeesWindows::teacherFormPayRow_data() {
+    QTest::addColumn<int>("basis");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<qint64>("stored");
+    QTest::newRow("per hour") << 0 << "150.5" << true << qint64(15050);
+    QTest::newRow("share") << 1 << "40" << true << qint64(4000);
+    QTest::newRow("empty is none") << 0 << "" << true << qint64(0);
+    QTest::newRow("not a number") << 0 << "四十" << false << qint64(0);
+    QTest::newRow("negative") << 1 << "-5" << false << qint64(0);
+}
+
+// The teacher form's pay row: typed into the record, refused with its own
+// message (the record untouched), shown again as stored.
+void TestFeesWindows::teacherFormPayRow() {
+    QFETCH(int, basis);
+    QFETCH(QString, rate);
+    QFETCH(bool, ok);
+    QFETCH(qint64, stored);
+    TTeacherForm form(nullptr);
+    form.id->setText("3");
+    form.chineseName->setText("陳大文");
+    form.payBasis->setCurrentIndex(basis);
+    form.payRate->setText(rate);
+    ModalScript s;
+    if (!ok)
+        s.ok();
+    Teacher t;
+    t.chineseName = "舊";
+    QCOMPARE(form.fillRecord(t), ok);
+    if (!ok) {
+        QCOMPARE(s.messages, QStringList{"薪酬錯誤."});
+        QCOMPARE(t.chineseName, QString("舊"));
+        return;
+    }
+    QCOMPARE(int(t.payBasis), basis);
+    QCOMPARE(t.payRate, stored);
+    TTeacherForm again(nullptr);
+    again.fillForm(t);
+    QCOMPARE(again.payBasis->currentIndex(), basis);
+    QCOMPARE(again.payRate->text(), CentsText(stored));
+}
+
+QTEST_MAIN(TestFeesWindows)
+#include "tst_feeswindows.moc"
