@@ -181,6 +181,27 @@ QString Teacher::*const teacherTexts[] = {nullptr,         &Teacher::chineseName
                                           &Teacher::tel2,  &Teacher::tel3,        &Teacher::fax,
                                           &Teacher::email, &Teacher::address,     &Teacher::remark};
 
+// The students or teachers in number order, a row each: the number, then
+// the texts in field order.
+template <typename T, size_t N>
+void appendPeople(velmoDatabase& db, QString T::*const (&texts)[N], QVector<QStringList>& table) {
+    velmoCursor<T> c(db);
+    c.select("ORDER BY id");
+    for (const T& person : c.records()) {
+        QStringList row{QString::number(person.id)};
+        for (size_t f = PName; f < N; ++f)
+            row << person.*texts[f];
+        table << row;
+    }
+}
+
+QHash<qint64, qint32> numberOfRecord(const QHash<qint32, qint64>& recordOfNumber) {
+    QHash<qint64, qint32> out;
+    for (auto it = recordOfNumber.constBegin(); it != recordOfNumber.constEnd(); ++it)
+        out.insert(it.value(), it.key());
+    return out;
+}
+
 // What the register holds that rows are checked against.
 struct Register {
     QHash<qint32, qint64> students; // number -> object identifier
@@ -204,6 +225,31 @@ Register readRegister(velmoDatabase& db) {
     while (s.executeStep())
         r.codes.insert(QString::fromStdString(s.getColumn(0).getString()));
     return r;
+}
+
+// The courses in code order, a row each; the teacher and the students by
+// their numbers, the students in enrolment order.
+void appendCourses(velmoDatabase& db, QVector<QStringList>& table) {
+    const Register reg = readRegister(db);
+    const QHash<qint64, qint32> teacherNumbers = numberOfRecord(reg.teachers);
+    const QHash<qint64, qint32> studentNumbers = numberOfRecord(reg.students);
+    velmoCursor<Course> c(db);
+    c.select("ORDER BY code");
+    for (const Course& course : c.records()) {
+        QStringList students;
+        for (const Reference<Student>& s : course.students)
+            students << QString::number(studentNumbers.value(s.oid));
+        table << QStringList{course.code,
+                             course.title,
+                             QString::number(teacherNumbers.value(course.teacher.oid)),
+                             TimeOfDayText(course.startTime),
+                             floatText(course.hours),
+                             floatText(course.hourlyRate),
+                             dateText(course.startDate),
+                             dateText(course.completeDate),
+                             course.remark,
+                             students.join(' ')};
+    }
 }
 
 // The row's key that must be unique: a person's number or a course's code.
@@ -378,7 +424,6 @@ void checkKeys(ImportKind kind, QVector<ImportRow>& rows, const QVector<bool>& k
     for (int i = 0; i < rows.size(); ++i)
         if (keyed[i])
             rowsOfKey[keyOf(kind, rows[i])] << i;
-    const QString what = "編號 ";
     for (auto it = rowsOfKey.constBegin(); it != rowsOfKey.constEnd(); ++it) {
         const bool taken = keyTaken(kind, it.key(), reg);
         QStringList numbers;
@@ -386,10 +431,10 @@ void checkKeys(ImportKind kind, QVector<ImportRow>& rows, const QVector<bool>& k
             numbers << QString::number(rows[i].row);
         for (int i : it.value()) {
             if (it.value().size() > 1)
-                rows[i].problems << what + it.key() + " 在檔案中重複 (第 " + numbers.join(", ") +
+                rows[i].problems << "編號 " + it.key() + " 在檔案中重複 (第 " + numbers.join(", ") +
                                         " 行).";
             if (taken)
-                rows[i].problems << what + it.key() + " 已存在.";
+                rows[i].problems << "編號 " + it.key() + " 已存在.";
         }
     }
 }
@@ -522,7 +567,7 @@ QVector<ImportRow> ImportStore::check(ImportKind kind, const ImportSheet& sheet,
         ImportRow row;
         row.row = data.number;
         row.values = QStringList(QVector<QString>(fieldCount));
-        for (int c = mapping.size() - 1; c >= 0; --c)
+        for (int c = 0; c < mapping.size(); ++c)
             if (mapping[c] >= 0 && mapping[c] < fieldCount)
                 row.values[mapping[c]] = cellOf(data, c);
         keyed << checker.check(row);
@@ -559,49 +604,12 @@ QVector<QStringList> ImportStore::registerTable(ImportKind kind) {
         headings << f.label;
     table << headings;
     Read(db_, [&] {
-        if (kind == ImportKind::Students) {
-            velmoCursor<Student> c(db_);
-            c.select("ORDER BY id");
-            for (const Student& s : c.records()) {
-                QStringList row{QString::number(s.id)};
-                for (int f = PName; f <= PParentTel; ++f)
-                    row << s.*personTexts[f];
-                table << row;
-            }
-        } else if (kind == ImportKind::Teachers) {
-            velmoCursor<Teacher> c(db_);
-            c.select("ORDER BY id");
-            for (const Teacher& t : c.records()) {
-                QStringList row{QString::number(t.id)};
-                for (int f = PName; f <= PRemark; ++f)
-                    row << t.*teacherTexts[f];
-                table << row;
-            }
-        } else {
-            QHash<qint64, qint32> teacherNumbers, studentNumbers;
-            const Register reg = readRegister(db_);
-            for (auto it = reg.teachers.constBegin(); it != reg.teachers.constEnd(); ++it)
-                teacherNumbers.insert(it.value(), it.key());
-            for (auto it = reg.students.constBegin(); it != reg.students.constEnd(); ++it)
-                studentNumbers.insert(it.value(), it.key());
-            velmoCursor<Course> c(db_);
-            c.select("ORDER BY code");
-            for (const Course& course : c.records()) {
-                QStringList students;
-                for (const Reference<Student>& s : course.students)
-                    students << QString::number(studentNumbers.value(s.oid));
-                table << QStringList{course.code,
-                                     course.title,
-                                     QString::number(teacherNumbers.value(course.teacher.oid)),
-                                     TimeOfDayText(course.startTime),
-                                     floatText(course.hours),
-                                     floatText(course.hourlyRate),
-                                     dateText(course.startDate),
-                                     dateText(course.completeDate),
-                                     course.remark,
-                                     students.join(' ')};
-            }
-        }
+        if (kind == ImportKind::Students)
+            appendPeople(db_, personTexts, table);
+        else if (kind == ImportKind::Teachers)
+            appendPeople(db_, teacherTexts, table);
+        else
+            appendCourses(db_, table);
     });
     return table;
 }

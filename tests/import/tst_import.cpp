@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QTableWidget>
 #include <QTest>
 
@@ -175,7 +176,7 @@ void TestImport::listExportsImportBack() {
         TStudentListForm students(nullptr);
         exportFrom(students, "students.xlsx");
         TCourseListForm courses(nullptr);
-        courses.notComplete->setChecked(false); // every course, completed or not
+        courses.notComplete->click(); // every course, completed or not
         exportFrom(courses, "courses.xlsx");
         // What the list exports carry: students and teachers without fax
         // and school; courses without dates, remark and students.

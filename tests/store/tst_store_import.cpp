@@ -256,8 +256,9 @@ void TestStoreImport::xlsxRefusals() {
     } else if (kind == "badxml") {
         WriteZipForTest(path, WorkbookMembers("<row r=\"1\"><c r=\"A1\"><v>1</v></row>"));
     } else if (kind == "badindex") {
-        WriteZipForTest(
-            path, WorkbookMembers(cellXml("A1", "<v>3</v>", " t=\"s\""), "<si><t>only</t></si>"));
+        WriteZipForTest(path, WorkbookMembers("<row r=\"1\">" +
+                                                  cellXml("A1", "<v>3</v>", " t=\"s\"") + "</row>",
+                                              "<si><t>only</t></si>"));
     } else {
         WriteZipForTest(path, WorkbookMembers(rowsXml));
         QFile f(path);
