@@ -3,13 +3,13 @@
 #include "Exportfiles.h"
 #include "Filedialogs.h"
 #include "Messageboxes.h"
+#include "Peoplestore.h"
 #include "Platformseams.h"
+#include "Storecall.h"
 #include "Stringgrid.h"
 #include "Tvelmoexcel.h"
-#include "Velmodatabase.h"
 
 #include <QFile>
-#include <QHash>
 
 namespace {
 
@@ -75,15 +75,6 @@ void askToOpen(QWidget* owner, const StringGrid* grid, const QString& middle, co
         OpenWithDesktop(file);
 }
 
-template <typename T> QHash<qint64, T> recordsById() {
-    velmoCursor<T> cursor;
-    cursor.select();
-    QHash<qint64, T> out;
-    for (int i = 0; i < cursor.size(); ++i)
-        out.insert(cursor.ids()[i].oid, cursor.records()[i]);
-    return out;
-}
-
 void putStudent(TVelmoExcel& excel, int row, const Student& s) {
     excel.SetCell(1, row, double(s.id));
     const QStringList texts = {s.chineseName, s.tel1,      s.tel2,    s.tel3,  s.email,
@@ -101,13 +92,15 @@ void putTeacher(TVelmoExcel& excel, int row, const Teacher& t) {
 
 template <typename T, typename Put>
 bool writePeople(const QString& file, const StringGrid* grid, Put put, QString* error, int* cut) {
-    const QHash<qint64, T> records = recordsById<T>();
+    QVector<Reference<T>> listed;
+    for (int r = 1; r < grid->rowCount(); ++r)
+        listed << Reference<T>(grid->cell(0, r).trimmed().toLongLong());
+    const QVector<std::optional<T>> records = PeopleStore().read(listed);
     TVelmoExcel excel(file);
     excel.SetVisible(false);
-    for (int r = 1; r < grid->rowCount(); ++r) {
-        const auto it = records.constFind(grid->cell(0, r).trimmed().toLongLong());
-        if (it != records.constEnd())
-            put(excel, r + 1, *it);
+    for (int i = 0; i < records.size(); ++i) {
+        if (records[i])
+            put(excel, i + 2, *records[i]);
     }
     const bool ok = excel.SaveWorkbook(file);
     *error = excel.lastError();
@@ -178,10 +171,15 @@ void ExportPersonRecords(QWidget* owner, StringGrid* grid, PersonKind kind) {
     BusyCursor busy;
     QString error;
     int cut = 0;
-    const bool written = kind == PersonKind::Students
-                             ? writePeople<Student>(file, grid, putStudent, &error, &cut)
-                             : writePeople<Teacher>(file, grid, putTeacher, &error, &cut);
+    bool written = false;
+    const bool read = StoreCall(owner, [&] {
+        written = kind == PersonKind::Students
+                      ? writePeople<Student>(file, grid, putStudent, &error, &cut)
+                      : writePeople<Teacher>(file, grid, putTeacher, &error, &cut);
+    });
     busy.restore();
+    if (!read)
+        return;
     if (!written) {
         ReportWriteFailure(file, error, owner);
         return;

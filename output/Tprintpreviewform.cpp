@@ -15,6 +15,7 @@
 #include "Velmoerror.h"
 #include "Windowactions.h"
 #include "Windowplacement.h"
+#include "Writetransaction.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -227,7 +228,7 @@ void TPrintPreviewForm::loadPageSetup() {
     if (!Database().isOpen())
         return;
     velmoCursor<PrintPreviewSetup> setup;
-    if (setup.select("ORDER BY oid") == 0)
+    if (Read(Database(), [&] { return setup.select("ORDER BY oid"); }) == 0)
         return;
     const int index = setup->pageSize;
     pageSize->setCurrentIndex(index >= 0 && index <= CustomPaper ? index : 1);

@@ -13,7 +13,3 @@ public:
     void updateActionExecute() override;
     void deleteActionExecute() override;
 };
-
-// Why a student may not be deleted (enrolled in a course, or on an
-// attendance record), or an empty text when they may.
-QString StudentDeletionRefusal(qint64 studentOid);

@@ -106,8 +106,12 @@ void TClassScheduleForm::selectTeacherButtonClick() {
     if (ShowModal(&chooser) != QDialog::Accepted)
         return;
     const Reference<Teacher> chosen = ChosenReference<Teacher>(chooser.grid);
-    if (chosen.isNull())
+    if (chosen.isNull()) {
+        // An OK with no teacher selected chooses nobody; the teacher shown
+        // before stays.
+        InfoBox("請先選舉教師.", this);
         return;
+    }
     teacherReference = chosen;
     classButtonClick();
 }

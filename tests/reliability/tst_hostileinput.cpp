@@ -340,14 +340,8 @@ void TestHostileInput::numberBoxesRefuseNonNumbers_data() {
     };
     for (const char* box : {"student number", "teacher number", "course hours", "course fee"})
         for (const auto& [name, text] : bad) {
-            // The hours box holds five characters, and an empty hours or fee
-            // box means 0.
-            const bool fee = QString(box) == "course fee";
-            const bool hours = QString(box) == "course hours";
-            if ((fee || hours) && text.trimmed().isEmpty())
-                continue;
-            if (hours && text.size() > 5)
-                continue;
+            // An empty hours or fee box is no number either; the hours box
+            // limits typing only, so a longer text set there is read whole.
             QTest::newRow(qPrintable(QString("%1, %2").arg(box, name))) << QString(box) << text;
         }
     QTest::newRow("course fee, beyond single precision") << "course fee"

@@ -542,6 +542,17 @@ void TestReportWindows::timetableChooserAndCancel() {
     QCOMPARE(w.teacherReference, t);
     QCOMPARE(w.grid->rowCount(), 4);
     QCOMPARE(w.teacher->text(), QString("8 陳大文"));
+
+    // OK with no teacher selected asks for one; the timetable shown stays.
+    s.then([](QDialog* d) {
+         qobject_cast<TTeacherListForm*>(d)->grid->setRow(0);
+         return int(QDialog::Accepted);
+     }).ok();
+    QTest::mouseClick(w.selectTeacherButton, Qt::LeftButton);
+    QCOMPARE(s.pending(), 0);
+    QCOMPARE(s.messages, QStringList{"請先選舉教師."});
+    QCOMPARE(w.teacherReference, t);
+    QCOMPARE(w.grid->rowCount(), 4);
 }
 
 void TestReportWindows::timetablePrintHasLegendAndBoxes() {
