@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -131,6 +132,7 @@ private slots:
     void filesThatCannotBeRead_data();
     void filesThatCannotBeRead();
     void big5FileRead();
+    void listsOpenTheImport();
 };
 
 void TestImport::demonstrationCentreRoundTrip() {
@@ -337,6 +339,46 @@ void TestImport::big5FileRead() {
     QCOMPARE(script.messages.last(),
              QString("檔案的文字不是 UTF-8 編碼, 請選擇 Big5 (950) 編碼再試."));
     QCOMPARE(form.grid->cell(3, 1), QString("陳大文"));
+}
+
+void TestImport::listsOpenTheImport() {
+    FreshDatabase fresh;
+    QTemporaryDir files;
+    const QString teachers = files.filePath("t.csv"), courses = files.filePath("c.csv");
+    writeBytes(teachers, "編號,名稱\n7,王老師\n");
+    writeBytes(courses, "編號,名稱,教師編號\nM1,數學,7\n");
+    // F6 opens the import window over the list; after an import the list
+    // shows the new rows. In choosing mode the key does nothing.
+    const auto importInto = [&](QDialog& list, const QString& file) {
+        ModalScript script;
+        script
+            .then([&](QDialog* d) {
+                auto* form = qobject_cast<TImportForm*>(d);
+                if (!form || !form->openFile(file))
+                    return int(QDialog::Rejected);
+                form->importActionExecute();
+                form->closeActionExecute();
+                return form->result();
+            })
+            .yes()
+            .ok();
+        list.show();
+        QTest::keyClick(&list, Qt::Key_F6);
+        QCOMPARE(script.pending(), 0);
+    };
+    TTeacherListForm teacherList(nullptr);
+    QCOMPARE(teacherList.findChild<QPushButton*>("importButton")->text(), QString("匯入 F6"));
+    importInto(teacherList, teachers);
+    QCOMPARE(teacherList.grid->cell(2, 1), QString("王老師"));
+    TCourseListForm courseList(nullptr);
+    importInto(courseList, courses);
+    QCOMPARE(courseList.grid->cell(1, 1), QString("M1"));
+
+    TStudentListForm chooser(nullptr, true);
+    chooser.show();
+    ModalScript none; // any dialog shown fails the test
+    QTest::keyClick(&chooser, Qt::Key_F6);
+    QVERIFY(!chooser.findChild<QPushButton*>("importButton")->isVisible());
 }
 
 QTEST_MAIN(TestImport)
