@@ -40,11 +40,10 @@ QString captionOf(ImportKind kind) {
     return "匯入課堂";
 }
 
-// Columns of the preview before the fields: the row number and the mark of
-// a chosen row; after them the problems.
-constexpr int RowColumn = 0;
+// Columns of the preview before the fields: the row number, the mark of a
+// chosen row and the problems (in view without scrolling).
 constexpr int ChosenColumn = 1;
-constexpr int FirstFieldColumn = 2;
+constexpr int FirstFieldColumn = 3;
 
 } // namespace
 
@@ -224,22 +223,21 @@ void TImportForm::recheck() {
 void TImportForm::fillGrid() {
     const QVector<ImportField>& fields = ImportFields(kind_);
     grid->beginUpdate();
-    grid->setColCount(FirstFieldColumn + fields.size() + 1);
+    grid->setColCount(FirstFieldColumn + fields.size());
     grid->setRowCount(1);
-    QStringList heading{"行", "匯入"};
-    QVector<int> widths{50, 40};
+    QStringList heading{"行", "匯入", "問題"};
+    QVector<int> widths{50, 40, 300};
     for (const ImportField& f : fields) {
         heading << f.label;
         widths << (f.maxLength > 255 ? 160 : 90);
     }
-    heading << "問題";
-    widths << 420;
     grid->setRowTexts(0, heading);
     grid->setColWidths(widths);
     for (const ImportRow& row : rows_)
         grid->insertRow(grid->rowCount(),
-                        QStringList{QString::number(row.row), row.chosen ? Chosen : QString()} +
-                            row.values + QStringList{row.problems.join(" ")});
+                        QStringList{QString::number(row.row), row.chosen ? Chosen : QString(),
+                                    row.problems.join(" ")} +
+                            row.values);
     grid->endUpdate();
     showSummary();
 }

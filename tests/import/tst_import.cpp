@@ -17,6 +17,7 @@
 #include "Writetransaction.h"
 #include "Xlsxreader.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -237,8 +238,8 @@ void TestImport::mappingChoiceAndConfirmation() {
     fieldChooser(form, 2)->setCurrentIndex(3); // 電話一
     QCOMPARE(form.grid->rowCount(), 4);
     QCOMPARE(form.grid->cell(0, 3), QString("4"));
-    QCOMPARE(form.grid->cell(form.grid->colCount() - 1, 3), QString("缺少名稱."));
-    QCOMPARE(form.grid->cell(4, 1), QString("9123"));
+    QCOMPARE(form.grid->cell(2, 3), QString("缺少名稱."));
+    QCOMPARE(form.grid->cell(5, 1), QString("9123"));
 
     // The clerk leaves 李小明 out; declining the question writes nothing.
     form.gridDblClick(2);
@@ -255,7 +256,7 @@ void TestImport::mappingChoiceAndConfirmation() {
     QCOMPARE(script.messages.last(), QString("已匯入 1 個資料, 2 行沒有匯入."));
     QCOMPARE(count("Student"), 1);
     // Checked again: the imported row is now in the register.
-    QCOMPARE(form.grid->cell(form.grid->colCount() - 1, 1), QString("編號 1 已存在."));
+    QCOMPARE(form.grid->cell(2, 1), QString("編號 1 已存在."));
     QCOMPARE(form.grid->cell(1, 2), QString("✓"));
     QCOMPARE(form.result(), 0);
     form.closeActionExecute();
@@ -319,7 +320,7 @@ void TestImport::filesThatCannotBeRead() {
     QCOMPARE(script.messages, QStringList{message});
     // The file read before stays in the window.
     QCOMPARE(form.fileName->text(), good);
-    QCOMPARE(form.grid->cell(3, 1), QString("陳大文"));
+    QCOMPARE(form.grid->cell(4, 1), QString("陳大文"));
     QCOMPARE(count("Student"), 0);
 }
 
@@ -331,14 +332,14 @@ void TestImport::big5FileRead() {
     ModalScript script;
     TImportForm form(nullptr, ImportKind::Students);
     QVERIFY(form.openFile(path));
-    QCOMPARE(form.grid->cell(3, 1), QString("陳大文"));
+    QCOMPARE(form.grid->cell(4, 1), QString("陳大文"));
     // Read as UTF-8 on the clerk's word, the file is refused with the reason;
     // the rows read before stay.
     script.ok();
     form.encoding->setCurrentIndex(1);
     QCOMPARE(script.messages.last(),
              QString("檔案的文字不是 UTF-8 編碼, 請選擇 Big5 (950) 編碼再試."));
-    QCOMPARE(form.grid->cell(3, 1), QString("陳大文"));
+    QCOMPARE(form.grid->cell(4, 1), QString("陳大文"));
 }
 
 void TestImport::listsOpenTheImport() {
@@ -363,7 +364,8 @@ void TestImport::listsOpenTheImport() {
             .yes()
             .ok();
         list.show();
-        QTest::keyClick(&list, Qt::Key_F6);
+        QApplication::setActiveWindow(&list);
+        PressKey(&list, Qt::Key_F6);
         QCOMPARE(script.pending(), 0);
     };
     TTeacherListForm teacherList(nullptr);
@@ -377,7 +379,8 @@ void TestImport::listsOpenTheImport() {
     TStudentListForm chooser(nullptr, true);
     chooser.show();
     ModalScript none; // any dialog shown fails the test
-    QTest::keyClick(&chooser, Qt::Key_F6);
+    QApplication::setActiveWindow(&chooser);
+    PressKey(&chooser, Qt::Key_F6);
     QVERIFY(!chooser.findChild<QPushButton*>("importButton")->isVisible());
 }
 
