@@ -10,6 +10,7 @@
 #include "Storecall.h"
 #include "Stringgrid.h"
 #include "Tcourseform.h"
+#include "Timportform.h"
 #include "Tprintpreviewform.h"
 #include "Uppercasevalidator.h"
 #include "Windowactions.h"
@@ -83,6 +84,8 @@ void TCourseListForm::buildActionPanel() {
          "printButton"},
         {closeAction, "closeAction", "關閉 Esc", Qt::Key_Escape,
          &TCourseListForm::closeActionExecute, "closeButton"},
+        {importAction, "importAction", "匯入 F6", Qt::Key_F6, &TCourseListForm::importActionExecute,
+         "importButton"},
     };
     int left = 8;
     for (const Command& c : commands) {
@@ -264,6 +267,13 @@ void TCourseListForm::runCourseForm(TCourseForm& form,
         fillGrid(saved.ref);
         return;
     }
+}
+
+void TCourseListForm::importActionExecute() {
+    if (choosing())
+        return;
+    if (RunImport(this, ImportKind::Courses))
+        fillGrid();
 }
 
 void TCourseListForm::insertActionExecute() {

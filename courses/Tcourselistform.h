@@ -40,6 +40,7 @@ public:
     QAction* exportAction;
     QAction* printAction;
     QAction* closeAction;
+    QAction* importAction;
 
     // Refills the grid from the filter; selects the course `show` when it is
     // listed, else the first row.
@@ -51,6 +52,8 @@ public:
     void updateActionExecute();
     void deleteActionExecute();
     void exportActionExecute();
+    // Imports courses from a .xlsx or .csv file, then refills.
+    void importActionExecute();
     void printActionExecute();
     void closeActionExecute();
     void gridDblClick();

@@ -1,5 +1,6 @@
 #include "Tpersonlistform.h"
 
+#include "Timportform.h"
 #include "Tprintpreviewform.h"
 #include "Uppercaseinput.h"
 #include "Windowactions.h"
@@ -79,6 +80,8 @@ void TPersonListForm::buildActionPanel() {
          &TPersonListForm::printActionExecute, &TPersonListForm::printAction},
         {"closeAction", "closeButton", "關閉 Esc", Qt::Key_Escape,
          &TPersonListForm::closeActionExecute, &TPersonListForm::closeAction},
+        {"importAction", "importButton", "匯入 F6", Qt::Key_F6,
+         &TPersonListForm::importActionExecute, &TPersonListForm::importAction},
     };
     int left = 8;
     for (const Command& c : commands) {
@@ -208,6 +211,14 @@ void TPersonListForm::exportActionExecute() {
     if (choosing())
         return;
     ExportPersonRecords(this, grid, layout_.kind);
+}
+
+void TPersonListForm::importActionExecute() {
+    if (choosing())
+        return;
+    if (RunImport(this, layout_.kind == PersonKind::Students ? ImportKind::Students
+                                                             : ImportKind::Teachers))
+        fillGrid();
 }
 
 void TPersonListForm::printActionExecute() {

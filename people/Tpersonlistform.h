@@ -36,6 +36,7 @@ public:
     QAction* exportAction;
     QAction* printAction;
     QAction* closeAction;
+    QAction* importAction;
 
     // Refills the grid from the search boxes and commits.
     void fillGrid();
@@ -45,6 +46,8 @@ public:
     virtual void updateActionExecute() = 0;
     virtual void deleteActionExecute() = 0;
     void exportActionExecute();
+    // Imports the register from a .xlsx or .csv file, then refills.
+    void importActionExecute();
     void printActionExecute();
     void closeActionExecute();
     void gridDblClick(int row);
