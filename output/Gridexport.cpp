@@ -2,8 +2,10 @@
 
 #include "Exportfiles.h"
 #include "Filedialogs.h"
+#include "Helpfiles.h"
 #include "Messageboxes.h"
 #include "Platformseams.h"
+#include "Sheetcells.h"
 #include "Stringgrid.h"
 #include "Tvelmoexcel.h"
 #include "Velmodatabase.h"
@@ -42,13 +44,29 @@ QVector<int> reportColumns(const StringGrid* grid) {
     return cols;
 }
 
+// The grid's rows as texts, the exported columns left to right.
+TextTable gridRows(const StringGrid* grid, const QVector<int>& cols) {
+    TextTable rows;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        QStringList row;
+        for (int c : cols)
+            row << grid->cell(c, r);
+        rows << row;
+    }
+    return rows;
+}
+
+// The spreadsheet of a grid: the heading row as headings, the data typed
+// column by column, the columns as wide as on screen.
 bool writeGridWorkbook(const QString& file, const StringGrid* grid, const QVector<int>& cols,
                        QString* error, int* cut) {
     TVelmoExcel excel(file);
     excel.SetVisible(false);
-    for (int r = 0; r < grid->rowCount(); ++r)
-        for (int k = 0; k < cols.size(); ++k)
-            excel.SetCell(k + 1, r + 1, grid->cell(cols[k], r));
+    SheetLayout layout;
+    layout.headingRow = grid->fixedRows() > 0 ? 0 : -1;
+    for (int c : cols)
+        layout.widths << grid->colWidth(c);
+    PutSheetTable(excel, gridRows(grid, cols), 1, layout);
     const bool ok = excel.SaveWorkbook(file);
     *error = excel.lastError();
     *cut = excel.cutCells();
@@ -58,21 +76,14 @@ bool writeGridWorkbook(const QString& file, const StringGrid* grid, const QVecto
 
 bool writeGridCsv(const QString& file, const StringGrid* grid, const QVector<int>& cols,
                   QString* error) {
-    TextTable rows;
-    for (int r = 0; r < grid->rowCount(); ++r) {
-        QStringList row;
-        for (int c : cols)
-            row << grid->cell(c, r);
-        rows << row;
-    }
-    return WriteCsvFile(file, rows, error);
+    return WriteCsvFile(file, gridRows(grid, cols), error);
 }
 
 // Offers to open the file; the count of data rows comes first.
 void askToOpen(QWidget* owner, const StringGrid* grid, const QString& middle, const QString& file,
                const QString& question) {
     if (ConfirmBox(QString::number(grid->rowCount() - 1) + middle + file + question, owner))
-        OpenWithDesktop(file);
+        OpenOrTell(file, owner);
 }
 
 template <typename T> QHash<qint64, T> recordsById() {
@@ -109,6 +120,7 @@ bool writePeople(const QString& file, const StringGrid* grid, Put put, QString* 
         if (it != records.constEnd())
             put(excel, r + 1, *it);
     }
+    excel.FitColumnWidths();
     const bool ok = excel.SaveWorkbook(file);
     *error = excel.lastError();
     *cut = excel.cutCells();

@@ -1,5 +1,6 @@
 #include "Tpersonlistform.h"
 
+#include "Helpfiles.h"
 #include "Numbertext.h"
 #include "Tprintpreviewform.h"
 #include "Uppercaseinput.h"
@@ -40,6 +41,8 @@ TPersonListForm::TPersonListForm(QWidget* owner, bool choosing, const Layout& la
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     Maximize(this);
+    AddHelpAction(this,
+                  layout.kind == PersonKind::Students ? "studentlist.htm" : "teacherlist.htm");
 
     buildActionPanel();
     buildSearchPanel();

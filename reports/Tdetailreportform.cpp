@@ -2,6 +2,7 @@
 
 #include "Datetime.h"
 #include "Gridexport.h"
+#include "Helpfiles.h"
 #include "Numbertext.h"
 #include "Reportgrid.h"
 #include "Stringgrid.h"
@@ -35,6 +36,7 @@ QString StatusText(qint8 status) {
 
 TDetailReportForm::TDetailReportForm(QWidget* owner) : QDialog(owner) {
     setObjectName("TDetailReportForm");
+    AddHelpAction(this, "report.htm");
     setWindowTitle("報表");
     resize(748, 569);
 
