@@ -35,27 +35,6 @@ QString chooseTarget(QWidget* owner, const QString& filter, const QString& suffi
     return file;
 }
 
-// The columns a report exports: those wider than 5 pixels.
-QVector<int> reportColumns(const StringGrid* grid) {
-    QVector<int> cols;
-    for (int c = 0; c < grid->colCount(); ++c)
-        if (grid->colWidth(c) > 5)
-            cols << c;
-    return cols;
-}
-
-// The grid's rows as texts, the exported columns left to right.
-TextTable gridRows(const StringGrid* grid, const QVector<int>& cols) {
-    TextTable rows;
-    for (int r = 0; r < grid->rowCount(); ++r) {
-        QStringList row;
-        for (int c : cols)
-            row << grid->cell(c, r);
-        rows << row;
-    }
-    return rows;
-}
-
 // The spreadsheet of a grid: the heading row as headings, the data typed
 // column by column, the columns as wide as on screen.
 bool writeGridWorkbook(const QString& file, const StringGrid* grid, const QVector<int>& cols,
@@ -66,7 +45,7 @@ bool writeGridWorkbook(const QString& file, const StringGrid* grid, const QVecto
     layout.headingRow = grid->fixedRows() > 0 ? 0 : -1;
     for (int c : cols)
         layout.widths << grid->colWidth(c);
-    PutSheetTable(excel, gridRows(grid, cols), 1, layout);
+    PutSheetTable(excel, GridTexts(grid, cols), 1, layout);
     const bool ok = excel.SaveWorkbook(file);
     *error = excel.lastError();
     *cut = excel.cutCells();
@@ -76,7 +55,7 @@ bool writeGridWorkbook(const QString& file, const StringGrid* grid, const QVecto
 
 bool writeGridCsv(const QString& file, const StringGrid* grid, const QVector<int>& cols,
                   QString* error) {
-    return WriteCsvFile(file, gridRows(grid, cols), error);
+    return WriteCsvFile(file, GridTexts(grid, cols), error);
 }
 
 // Offers to open the file; the count of data rows comes first.
@@ -154,7 +133,7 @@ void ExportGrid(QWidget* owner, StringGrid* grid, ExportForm form) {
     if (file.isEmpty())
         return;
     BusyCursor busy;
-    QVector<int> cols = reportColumns(grid);
+    QVector<int> cols = VisibleColumns(grid);
     if (!report) {
         cols.clear();
         for (int c = 1; c < grid->colCount(); ++c)

@@ -52,10 +52,16 @@ QString spreadsheetDateFormat(QString qtFormat) {
     return qtFormat.replace('M', 'm').replace("HH", "hh");
 }
 
+// A label such as the totals row's "總數:" may stand in an amount column;
+// it stays text and does not decide the column's kind.
+bool isLabel(const QString& cell) {
+    return cell.trimmed().endsWith(':');
+}
+
 bool allCells(const QStringList& cells, const std::function<bool(const QString&)>& test) {
     bool any = false;
     for (const QString& cell : cells) {
-        if (cell.trimmed().isEmpty())
+        if (cell.trimmed().isEmpty() || isLabel(cell))
             continue;
         if (!test(cell))
             return false;

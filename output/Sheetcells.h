@@ -18,7 +18,8 @@ struct SheetColumn {
     int decimals = 0; // numbers: the most decimals of any cell
 };
 
-// The kind of one column from its data cells (empty cells do not count).
+// The kind of one column from its data cells (empty cells and labels
+// ending in ":" do not count).
 SheetColumn SheetColumnOf(const QStringList& cells);
 
 // A text as a number when it reads as one ("1,234.50", "-3"); false else.

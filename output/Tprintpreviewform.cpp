@@ -532,13 +532,7 @@ QVector<QStringList> TPrintPreviewForm::stagingRows(int& lastText) const {
         }
     if (!rows.isEmpty())
         rows << QStringList(width) << QStringList(width);
-    for (int r = 0; r < currentGrid_->rowCount(); ++r) {
-        QStringList row;
-        for (int c : kept)
-            row << currentGrid_->cell(c, r);
-        rows << row;
-    }
-    return rows;
+    return rows + GridTexts(currentGrid_, kept);
 }
 
 void TPrintPreviewForm::exportButtonClick() {
@@ -565,9 +559,8 @@ void TPrintPreviewForm::exportButtonClick() {
     QString error;
     bool written = false;
     QVector<int> widths;
-    for (int c = 0; c < currentGrid_->colCount(); ++c)
-        if (currentGrid_->colWidth(c) > 5)
-            widths << currentGrid_->colWidth(c);
+    for (int c : VisibleColumns(currentGrid_))
+        widths << currentGrid_->colWidth(c);
     if (ending.startsWith("xls")) {
         SheetLayout layout;
         layout.headingRow =

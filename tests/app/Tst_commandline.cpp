@@ -51,9 +51,12 @@ void TestCommandLine::answersWithoutADatabase() {
     QCOMPARE(velmo.exitCode(), exitCode);
     const QString stdoutText = QString::fromUtf8(velmo.readAllStandardOutput());
     const QString stderrText = QString::fromUtf8(velmo.readAllStandardError());
-    QVERIFY2(stdoutText.startsWith(out), qPrintable(stdoutText));
-    QVERIFY2(stderrText.startsWith(err), qPrintable(stderrText));
-    QVERIFY(out.isEmpty() || stderrText.isEmpty());
+    // Each answer goes to its own stream; the other stays empty.
+    const auto begins = [](const QString& text, const QString& start) {
+        return start.isEmpty() ? text.isEmpty() : text.startsWith(start);
+    };
+    QVERIFY2(begins(stdoutText, out), qPrintable(stdoutText));
+    QVERIFY2(begins(stderrText, err), qPrintable(stderrText));
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
 }

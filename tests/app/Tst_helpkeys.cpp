@@ -70,17 +70,12 @@ ModalScript::Step readHelpPage(QString* page, QString* title = nullptr) {
 class TestHelpKeys : public QObject {
     Q_OBJECT
 private slots:
-    void init();
     void f1OpensTheWindowsPage_data();
     void f1OpensTheWindowsPage();
     void helpWindowFollowsItsLinks();
     void backupHelpFallsBackToTheFirstPage();
     void missingPageIsNamed();
 };
-
-void TestHelpKeys::init() {
-    ClearFileAnswersForTest();
-}
 
 void TestHelpKeys::f1OpensTheWindowsPage_data() {
     QTest::addColumn<WindowMaker>("make");

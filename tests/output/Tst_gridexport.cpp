@@ -148,8 +148,9 @@ void TstGridExport::columnKinds_data() {
         << QStringList{"91234567", "23456789"} << int(SheetColumn::Text) << "";
     QTest::newRow("a leading zero is a code")
         << QStringList{"007", "12"} << int(SheetColumn::Text) << "";
-    QTest::newRow("a text among numbers")
-        << QStringList{"3", "總數:"} << int(SheetColumn::Text) << "";
+    QTest::newRow("a text among numbers") << QStringList{"3", "三"} << int(SheetColumn::Text) << "";
+    QTest::newRow("the totals label among fees")
+        << QStringList{"60.00", "50.00", "總數:"} << int(SheetColumn::Number) << "#,##0.00";
     QTest::newRow("number-like text")
         << QStringList{"1.2.3", "1e5"} << int(SheetColumn::Text) << "";
     QTest::newRow("nothing but blanks") << QStringList{"", " "} << int(SheetColumn::Text) << "";

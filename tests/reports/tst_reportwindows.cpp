@@ -509,7 +509,9 @@ void TestReportWindows::spreadsheetExportHoldsNumbersAndDates() {
     const XlsxSheet detail = ExportToSpreadsheet(d.exportButton, fresh.folder() + "/a1.xls", 4);
     QCOMPARE(detail.cells.value("A1").value, QString("上課日期"));
     QVERIFY(detail.cells.value("A1").bold && detail.cells.value("A1").shaded);
-    QVERIFY(AllNumbers(detail, "CDEF", 2, 5));
+    QVERIFY(AllNumbers(detail, "C", 2, 4)); // fees; the totals label below them
+    QCOMPARE(detail.cells.value("C5").value, QString("總數:"));
+    QVERIFY(AllNumbers(detail, "DEF", 2, 5));
     QVERIFY(!detail.cells.value("B2").number); // the teacher
     QCOMPARE(detail.cells.value("F5").value.toDouble(), 722.5);
     QCOMPARE(SumOf(detail, 'F', 2, 4), detail.cells.value("F5").value.toDouble());
@@ -521,8 +523,11 @@ void TestReportWindows::spreadsheetExportHoldsNumbersAndDates() {
     for (int i = 0; i < 3; ++i) {
         const XlsxCell date = detail.cells.value("A" + QString::number(i + 2));
         QVERIFY(date.isDate());
-        const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
-        QCOMPARE(qRound64(date.value.toDouble() * 86400), epoch.secsTo(lessons[i]));
+        // Days since 1899-12-30, the local time of day as the fraction.
+        const QDateTime& at = lessons[i];
+        QCOMPARE(qRound64(date.value.toDouble() * 86400),
+                 QDate(1899, 12, 30).daysTo(at.date()) * 86400 +
+                     at.time().msecsSinceStartOfDay() / 1000);
     }
     QVERIFY(qAbs(detail.widths.value(1) - WidthOfPixels(150)) < 0.5);
     QVERIFY(qAbs(detail.widths.value(2) - WidthOfPixels(200)) < 0.5);
