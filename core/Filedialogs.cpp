@@ -1,7 +1,5 @@
 #include "Filedialogs.h"
 
-#include "Velmodatabase.h"
-
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -50,25 +48,24 @@ QString dialogKind(const QString& filter, const QString& defaultSuffix) {
     return m.hasMatch() ? kindOf(m.captured(1)) : QString();
 }
 
-// The desk's own settings, beside the database (never in it: another
-// desk of the same centre keeps its own).
-QString deskSettingsFile() {
-    const QString folder = Database().databaseFolder;
-    return (folder.isEmpty() ? QDir::currentPath() : folder) + "/" + DeskSettingsFileName;
+// The desk's own settings, in the user's configuration folder (never in
+// the database or the data folder: another desk of the same centre keeps
+// its own).
+QSettings deskSettings() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, "velmo", "desk");
 }
 
 QString rememberedFolder(const QString& kind) {
     if (kind.isEmpty())
         return QString();
-    const QString folder =
-        QSettings(deskSettingsFile(), QSettings::IniFormat).value("lastFolder/" + kind).toString();
+    const QString folder = deskSettings().value("lastFolder/" + kind).toString();
     return QFileInfo(folder).isDir() ? folder : QString();
 }
 
 void rememberFolder(const QStringList& kinds, const QString& chosenFile) {
     if (chosenFile.isEmpty())
         return;
-    QSettings settings(deskSettingsFile(), QSettings::IniFormat);
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, "velmo", "desk");
     const QString folder = QFileInfo(chosenFile).absolutePath();
     for (const QString& kind : kinds)
         if (!kind.isEmpty())

@@ -6,13 +6,11 @@
 //
 // A dialog that is not given a starting folder starts in the folder last
 // used on this desk for its kind of file (.csv, .xls, .pdf, .vbf ...); the
-// folders are kept in DeskSettingsFileName in the data folder.
+// folders are kept in the user's configuration folder (velmo/desk.ini).
 #pragma once
 
 #include <QString>
 #include <QWidget>
-
-inline constexpr const char* DeskSettingsFileName = "velmo-desk.ini";
 
 struct FileDialogRequest {
     QString kind; // "save", "open" or "folder"

@@ -1,5 +1,6 @@
 #include "Helpfiles.h"
 
+#include "Desktopopen.h"
 #include "Messageboxes.h"
 #include "Modalseam.h"
 #include "Platformseams.h"
@@ -11,6 +12,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <memory>
 
 namespace {
 
@@ -63,16 +66,22 @@ void OpenHelpPages(const QStringList& pages, QWidget* owner) {
         InfoBox("找不到說明檔 " + pages.value(0) + ".", owner);
         return;
     }
-    bool opened = false;
+    // The desktop may report late that it has no program for web pages;
+    // the help window then shows the first page, once.
+    QPointer<QWidget> guard(owner);
+    auto shown = std::make_shared<bool>(false);
     for (const QString& file : files)
-        opened = OpenWithDesktop(file) || opened;
-    if (!opened)
-        showInHelpWindow(files.first(), owner);
+        OpenWithDesktopOr(file, [guard, shown, first = files.first()] {
+            if (*shown)
+                return;
+            *shown = true;
+            showInHelpWindow(first, guard);
+        });
 }
 
 void OpenOrTell(const QString& path, QWidget* owner) {
-    if (!OpenWithDesktop(path))
-        InfoBox("沒有程式可以開啟 " + path + ".", ownerOr(owner));
+    QPointer<QWidget> guard(ownerOr(owner));
+    OpenWithDesktopOr(path, [guard, path] { InfoBox("沒有程式可以開啟 " + path + ".", guard); });
 }
 
 QAction* AddHelpAction(QWidget* window, const QString& page) {

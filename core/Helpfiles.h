@@ -18,8 +18,8 @@ QString HelpFile(const QString& page);
 // owner of the help window and the message is the active window when none
 // is given.
 void OpenHelp(const QString& page, QWidget* owner = nullptr);
-// Opens every page found, in order. When the desktop opens none of them,
-// the first is shown in the help window instead, whose links lead on.
+// Opens every page found, in order. When the desktop has no program for
+// them, the first is shown in the help window instead (its links lead on).
 void OpenHelpPages(const QStringList& pages, QWidget* owner);
 // Opens a file (a page, an exported file) with the desktop; when no program
 // opens it, says so.

@@ -1,5 +1,7 @@
 #include "Platformseams.h"
 
+#include "Desktopopen.h"
+
 #include <QApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -8,44 +10,45 @@
 
 namespace {
 std::function<bool(const QString&)> openHandler;
+std::function<void()> beepHandler;
+std::function<void(int)> endHandler;
 
-// How long the desktop's open command is waited for: it reports a missing
-// handler at once, while a browser it starts may keep it running.
-constexpr int LauncherAnswerMs = 2500;
-
-// The desktop's open command (xdg-open). False when it is not installed,
-// cannot start, or ends reporting that nothing opens the file.
-bool launchDesktopOpen(const QString& path) {
+// The desktop's open command (xdg-open), started and left to run. False
+// when it is not installed or cannot start; when it ends reporting that
+// nothing opens the file, whenNotOpened runs then.
+bool launchDesktopOpen(const QString& path, std::function<void()> whenNotOpened) {
     const QString opener = QStandardPaths::findExecutable("xdg-open");
     if (opener.isEmpty())
         return false;
     auto* process = new QProcess(qApp);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, whenNotOpened](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if ((status != QProcess::NormalExit || code != 0) && whenNotOpened)
+                             whenNotOpened();
+                     });
     process->start(opener, {path});
     if (!process->waitForStarted()) {
+        process->disconnect();
         process->deleteLater();
         return false;
     }
-    if (process->waitForFinished(LauncherAnswerMs)) {
-        const bool opened =
-            process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-        process->deleteLater();
-        return opened;
-    }
-    // Still running: the program it started keeps it; it is tidied up when
-    // it ends.
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     return true;
 }
-std::function<void()> beepHandler;
-std::function<void(int)> endHandler;
+
 } // namespace
 
 bool OpenWithDesktop(const QString& path) {
-    if (openHandler)
-        return openHandler(path);
-    return launchDesktopOpen(path);
+    return OpenWithDesktopOr(path, {});
+}
+
+bool OpenWithDesktopOr(const QString& path, std::function<void()> whenNotOpened) {
+    const bool opened = openHandler ? openHandler(path) : launchDesktopOpen(path, whenNotOpened);
+    if (!opened && whenNotOpened)
+        whenNotOpened();
+    return opened;
 }
 
 void SetOpenHandlerForTest(std::function<void(const QString&)> handler) {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 
 class TestFileDialogs : public QObject {
     Q_OBJECT
@@ -55,9 +56,12 @@ void TestFileDialogs::startsInTheFolderLastUsedForTheKind() {
     OpenFileName(nullptr, "開啟", QString(), "備份檔案 (*.vbf)");
     QCOMPARE(LastFileDialogForTest().folder, texts);
 
-    // The folders belong to this desk: kept in a file beside the database,
-    // and still known to a later dialog.
-    QVERIFY(QFile::exists(fresh.folder() + "/" + DeskSettingsFileName));
+    // The folders belong to this desk: kept in its configuration, not in
+    // the data folder, and still known to a later dialog.
+    QVERIFY(QFile::exists(
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "velmo", "desk").fileName()));
+    QCOMPARE(QDir(fresh.folder()).entryList(QDir::Files | QDir::Hidden).filter("desk"),
+             QStringList());
     QCOMPARE(saveDialogStart(QString(), excel, ".xls"), sheets);
 }
 
