@@ -137,7 +137,9 @@ void TMainForm::FormShow() {
         refuseStartup("資料庫不能同時開啟.");
         return;
     }
-    if (!HasCentreName(db))
+    // A centre without a name (never given, or left blank by an older
+    // version) is asked for one.
+    if (CentreName(db).trimmed().isEmpty())
         AskCentreName(this);
     showCentreName();
     TBackupForm backup(this);
@@ -193,7 +195,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::helpActionExecute() {
-    OpenHelp("index.htm");
+    OpenHelp("index.htm", this);
 }
 void TMainForm::teacherActionExecute() {
     runModule<TTeacherListForm>(this);

@@ -3,6 +3,7 @@
 #include "Chooser.h"
 #include "Datetime.h"
 #include "Formprinter.h"
+#include "Helpfiles.h"
 #include "Messageboxes.h"
 #include "Modalseam.h"
 #include "Numbertext.h"
@@ -108,6 +109,7 @@ QString PersonText(const QString& id, const QString& name) {
 TAttendanceForm::TAttendanceForm(QWidget* owner) : QDialog(owner) {
     setObjectName("TAttendanceForm");
     setWindowTitle("上課登記表格");
+    AddHelpAction(this, "attendance.htm");
     setFixedSize(770, 610);
     buildHeading();
     buildLessonBoxes();

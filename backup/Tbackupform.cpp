@@ -377,11 +377,7 @@ void TBackupForm::NoActionExecute() {
 void TBackupForm::helpActionExecute() {
     // The centre's own copies in the database folder come first, then the
     // installed pages; every page found is opened.
-    for (const char* page : {"BackupForm.htm", "install.htm", "../server_help/backup.htm"}) {
-        const QString file = HelpFile(page);
-        if (!file.isEmpty())
-            OpenWithDesktop(QDir::cleanPath(file));
-    }
+    OpenHelpPages({"BackupForm.htm", "install.htm", "../server_help/backup.htm"}, this);
 }
 
 void TBackupForm::pathButtonClick() {

@@ -107,7 +107,7 @@ void TCourseForm::buildControls() {
         MakeAction(this, "saveAction", "儲存 F4", Qt::Key_F4, [this] { saveActionExecute(); });
     cancelAction = MakeAction(this, "cancelAction", "取消 Esc", Qt::Key_Escape,
                               [this] { cancelActionExecute(); });
-    MakeAction(this, "helpAction", "說明 F1", Qt::Key_F1, [] { OpenHelp("courselist.htm"); });
+    AddHelpAction(this, "courselist.htm");
     printButton = new QPushButton("列印", this);
     printButton->setObjectName("printButton");
     printButton->setGeometry(16, 504, 120, 30);

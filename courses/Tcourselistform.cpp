@@ -51,7 +51,7 @@ TCourseListForm::TCourseListForm(QWidget* owner, bool choosing) : QDialog(owner)
     layout->addWidget(actionPanel);
     layout->addWidget(searchPanel);
     layout->addWidget(grid, 1);
-    MakeAction(this, "helpAction", "說明 F1", Qt::Key_F1, [] { OpenHelp("courselist.htm"); });
+    AddHelpAction(this, "courselist.htm");
     if (choosing)
         actionPanel->hide();
     Maximize(this);

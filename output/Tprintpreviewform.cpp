@@ -4,6 +4,7 @@
 #include "Exportfiles.h"
 #include "Filedialogs.h"
 #include "Gridprinter.h"
+#include "Helpfiles.h"
 #include "Messageboxes.h"
 #include "Modalseam.h"
 #include "Numbertext.h"
@@ -11,6 +12,7 @@
 #include "Platformseams.h"
 #include "Settingsstore.h"
 #include "Storecall.h"
+#include "Sheetcells.h"
 #include "Stringgrid.h"
 #include "Tvelmoexcel.h"
 #include "Velmoerror.h"
@@ -100,6 +102,7 @@ QString TPrintPreviewForm::pdfPrinterEntry() {
 
 TPrintPreviewForm::TPrintPreviewForm(QWidget* owner) : QDialog(owner) {
     setObjectName("TPrintPreviewForm");
+    AddHelpAction(this, "print.htm");
     setWindowTitle("列印報表");
     resize(1024, 768);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -508,22 +511,14 @@ namespace {
 
 const QStringList ExportEndings = {"xls", "xlsx", "csv", "htm", "html", "doc"};
 
-// Writes the staging rows as a workbook: text columns as text, amount
-// columns (after lastText) as bold numbers.
-bool writeWorkbook(const QString& file, const TextTable& rows, int lastText, QString* error) {
+// Writes the staging rows as a workbook: amount columns (after lastText)
+// as bold numbers with "#,##0.00", the text columns typed by their cells,
+// the grid's heading row as headings, the columns as wide as on screen.
+bool writeWorkbook(const QString& file, const TextTable& rows, const SheetLayout& layout,
+                   QString* error) {
     TVelmoExcel excel(file);
     excel.SetVisible(false);
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c) {
-            const QString& text = rows[r][c];
-            double value = 0;
-            if (lastText < 0 || c <= lastText)
-                excel.SetCell(c + 1, r + 1, text);
-            else if (ParseFiniteNumber(QString(text).remove(','), value, false))
-                excel.SetAmountCell(c + 1, r + 1, value);
-            else
-                excel.SetBoldCell(c + 1, r + 1, text);
-        }
+    PutSheetTable(excel, rows, 1, layout);
     const bool ok = excel.SaveWorkbook(file);
     *error = excel.lastError();
     excel.Disconnect();
@@ -553,13 +548,7 @@ QVector<QStringList> TPrintPreviewForm::stagingRows(int& lastText) const {
         }
     if (!rows.isEmpty())
         rows << QStringList(width) << QStringList(width);
-    for (int r = 0; r < currentGrid_->rowCount(); ++r) {
-        QStringList row;
-        for (int c : kept)
-            row << currentGrid_->cell(c, r);
-        rows << row;
-    }
-    return rows;
+    return rows + GridTexts(currentGrid_, kept);
 }
 
 void TPrintPreviewForm::exportButtonClick() {
@@ -585,17 +574,21 @@ void TPrintPreviewForm::exportButtonClick() {
     const TextTable rows = stagingRows(lastText);
     QString error;
     bool written = false;
+    QVector<int> widths;
+    for (int c : VisibleColumns(currentGrid_))
+        widths << currentGrid_->colWidth(c);
     if (ending.startsWith("xls")) {
-        written = writeWorkbook(file, rows, lastText, &error);
+        SheetLayout layout;
+        layout.headingRow =
+            currentGrid_->fixedRows() > 0 ? int(rows.size() - currentGrid_->rowCount()) : -1;
+        layout.amountsAfter = lastText;
+        layout.widths = widths;
+        written = writeWorkbook(file, rows, layout, &error);
     } else if (ending == "csv") {
         written = WriteCsvFile(file, rows, &error);
     } else if (ending.startsWith("htm")) {
         written = WriteHtmlFile(file, rows, &error);
     } else if (ending == "doc") {
-        QVector<int> widths;
-        for (int c = 0; c < currentGrid_->colCount(); ++c)
-            if (currentGrid_->colWidth(c) > 5)
-                widths << currentGrid_->colWidth(c);
         written = WriteRtfFile(file, rows, widths, &error);
     }
     busy.restore();
@@ -606,7 +599,7 @@ void TPrintPreviewForm::exportButtonClick() {
     if (ConfirmBox(QString::number(currentGrid_->rowCount() - 1) + " 個資料已成功輸出到" + file +
                        ", 開啟嗎?",
                    this))
-        OpenWithDesktop(file);
+        OpenOrTell(file, this);
 }
 
 void PrintGridWindow(QWidget* window, const QString& third, int top, StringGrid* grid,

@@ -1,5 +1,7 @@
 #include "Tpersonlistform.h"
 
+#include "Helpfiles.h"
+#include "Numbertext.h"
 #include "Timportform.h"
 #include "Tprintpreviewform.h"
 #include "Uppercaseinput.h"
@@ -38,6 +40,8 @@ TPersonListForm::TPersonListForm(QWidget* owner, bool choosing, const Layout& la
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     Maximize(this);
+    AddHelpAction(this,
+                  layout.kind == PersonKind::Students ? "studentlist.htm" : "teacherlist.htm");
 
     buildActionPanel();
     buildSearchPanel();

@@ -2,6 +2,7 @@
 
 #include "Centrename.h"
 #include "Chooser.h"
+#include "Helpfiles.h"
 #include "Messageboxes.h"
 #include "Modalseam.h"
 #include "Platformseams.h"
@@ -31,6 +32,7 @@ const QVector<int> Widths{200, 100, 180, 30, 30, 30, 30, 30, 30, 30};
 TClassScheduleForm::TClassScheduleForm(QWidget* owner) : QDialog(owner) {
     setObjectName("TClassScheduleForm");
     setWindowTitle("教師授課表");
+    AddHelpAction(this, "classschedule.htm");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     resize(1024, 700);

@@ -3,6 +3,7 @@
 #include "Datetime.h"
 #include "Feesstore.h"
 #include "Gridexport.h"
+#include "Helpfiles.h"
 #include "Numbertext.h"
 #include "Reportgrid.h"
 #include "Storecall.h"
@@ -37,6 +38,7 @@ bool readDetail(QWidget* owner, ReportRange range, Reference<T> ref,
 
 TDetailReportForm::TDetailReportForm(QWidget* owner) : QDialog(owner) {
     setObjectName("TDetailReportForm");
+    AddHelpAction(this, "report.htm");
     setWindowTitle("報表");
     resize(748, 569);
 

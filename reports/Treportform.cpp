@@ -2,6 +2,7 @@
 
 #include "Datetime.h"
 #include "Gridexport.h"
+#include "Helpfiles.h"
 #include "Modalseam.h"
 #include "Numbertext.h"
 #include "Reportgrid.h"
@@ -69,6 +70,7 @@ ReportRows StudentSumRows(const StudentSummary& s) {
 
 TReportForm::TReportForm(QWidget* owner) : QDialog(owner) {
     setObjectName("TReportForm");
+    AddHelpAction(this, "report.htm");
     setWindowTitle("報表");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);

@@ -5,6 +5,7 @@
 
 #include "Centrename.h"
 #include "Platformseams.h"
+#include "Thelpform.h"
 #include "Tmainform.h"
 #include "Velmodatabase.h"
 
@@ -88,6 +89,7 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void startsInEmptyFolderAndEndsOnF12();
     void centreNameIsAskedUntilStored();
+    void blankCentreNameIsRefused();
     void secondCopyIsRefusedWithoutTheExitQuestion();
     void unreadableDatabaseIsRefused();
     void functionKeysF1AndF11();
@@ -159,6 +161,37 @@ void TestMainForm::centreNameIsAskedUntilStored() {
     }
 }
 
+void TestMainForm::blankCentreNameIsRefused() {
+    EmptyFolder folder;
+    {
+        // Blanks only: refused with a message, the form comes back with
+        // what was typed, and a real name is then taken.
+        QString typedBack;
+        ModalScript s;
+        s.then(typeCentreName("   ")).ok().then([&](QDialog* d) {
+            typedBack = d->findChild<QLineEdit*>("centreName")->text();
+            return typeCentreName("明德")(d);
+        });
+        TMainForm w;
+        w.show();
+        QCOMPARE(s.messages, QStringList{"補習社名稱不能空白."});
+        QCOMPARE(s.shown, QStringList({"TCentreNameForm", "TYesNoForm", "TCentreNameForm"}));
+        QCOMPARE(typedBack, QString("   "));
+        QCOMPARE(w.companyName->text(), QString("明德"));
+        // An empty name left by an older version is asked for again.
+        SetCentreName(Database(), "");
+        Database().commit();
+    }
+    {
+        ModalScript s;
+        s.then(typeCentreName("啟思"));
+        TMainForm w;
+        w.show();
+        QCOMPARE(s.shown, QStringList{"TCentreNameForm"});
+        QCOMPARE(w.companyName->text(), QString("啟思"));
+    }
+}
+
 void TestMainForm::secondCopyIsRefusedWithoutTheExitQuestion() {
     EmptyFolder folder;
     velmoDatabase firstCopy;
@@ -226,6 +259,19 @@ void TestMainForm::functionKeysF1AndF11() {
     QCOMPARE(QFileInfo(opened[1]).canonicalFilePath(),
              QFileInfo(folder.file("help/index.htm")).canonicalFilePath());
     QCOMPARE(s.shown.size(), 2);
+
+    // With no program for web pages the page opens in the help window.
+    QString shownPage;
+    SetOpenResultHandlerForTest([](const QString&) { return false; });
+    s.then([&](QDialog* d) {
+        if (auto* help = qobject_cast<THelpForm*>(d))
+            shownPage = help->page();
+        return int(QDialog::Rejected);
+    });
+    PressKey(&w, Qt::Key_F1);
+    QCOMPARE(s.shown, QStringList({"TCentreNameForm", "TFeesForm", "THelpForm"}));
+    QCOMPARE(QFileInfo(shownPage).canonicalFilePath(),
+             QFileInfo(folder.file("help/index.htm")).canonicalFilePath());
     SetOpenHandlerForTest(nullptr);
 }
 

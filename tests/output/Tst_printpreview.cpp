@@ -496,6 +496,8 @@ void TstPrintPreview::exportWritesEachFileKind() {
     QCOMPARE(cells.value("A2").value, QString("收費報告"));
     QVERIFY(!cells.contains("A3") && !cells.contains("A4"));
     QCOMPARE(cells.value("A5").value, QString("姓名"));
+    QVERIFY(cells.value("A5").bold && cells.value("A5").shaded); // the grid's heading row
+    QCOMPARE(ReadXlsxSheet(xlsx).widths.size(), 3);              // the three columns kept
     QCOMPARE(cells.value("A6").value, QString("陳大文"));
     QVERIFY(!cells.value("A6").number);
     QCOMPARE(cells.value("C6").value, QString("1234.5"));
