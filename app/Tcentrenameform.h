@@ -14,5 +14,5 @@ public:
     QLineEdit* centreName;
 };
 
-// Asks for the name and stores it (committed); false when cancelled.
+// Asks for the name and stores it; false when cancelled.
 bool AskCentreName(QWidget* owner);

@@ -1,10 +1,11 @@
 #include "Tmainform.h"
 
-#include "Centrename.h"
 #include "Cp950.h"
 #include "Helpfiles.h"
 #include "Messageboxes.h"
 #include "Modalseam.h"
+#include "Settingsstore.h"
+#include "Storecall.h"
 #include "Tattendanceform.h"
 #include "Tbackupform.h"
 #include "Tcentrenameform.h"
@@ -128,14 +129,18 @@ void TMainForm::FormShow() {
     startupFailed = false;
     velmoDatabase& db = Database();
     if (!db.open("Tavelin")) {
-        refuseStartup("資料庫開啟錯誤.");
+        // The cause follows on a second line.
+        const QString reason = db.lastError();
+        refuseStartup(reason.isEmpty() ? "資料庫開啟錯誤." : "資料庫開啟錯誤.\n" + reason);
         return;
     }
     if (db.attachedProcesses() >= 2) {
         refuseStartup("資料庫不能同時開啟.");
         return;
     }
-    if (!HasCentreName(db))
+    bool named = true;
+    StoreCall(this, [&] { named = SettingsStore().hasCentreName(); });
+    if (!named)
         AskCentreName(this);
     showCentreName();
     TBackupForm backup(this);
@@ -149,8 +154,9 @@ void TMainForm::refuseStartup(const QString& message) {
 }
 
 void TMainForm::showCentreName() {
-    const QString name = CentreName(Database());
-    Database().commit();
+    QString name;
+    if (!StoreCall(this, [&] { name = SettingsStore().centreName(); }))
+        return;
     companyName->setText(name);
     QFont f = companyName->font();
     if (Cp950Length(name) > 30)

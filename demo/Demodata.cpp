@@ -1,6 +1,6 @@
 #include "Demodata.h"
 
-#include "Centrename.h"
+#include "Settingsstore.h"
 #include "Datetime.h"
 #include "Velmodatabase.h"
 
@@ -25,7 +25,7 @@ public:
     Generator(velmoDatabase& db, const DemoSize& size) : db_(db), size_(size), random_(20261211) {}
 
     DemoCounts run() {
-        SetCentreName(db_, size_.centreName);
+        SettingsStore(db_).saveCentreName(size_.centreName);
         addTeachers();
         addStudents();
         db_.commit();

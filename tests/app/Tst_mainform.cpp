@@ -3,19 +3,22 @@
 // question, the function keys and the layout.
 #include "Testsupport.h"
 
-#include "Centrename.h"
 #include "Platformseams.h"
+#include "Settingsstore.h"
 #include "Tmainform.h"
 #include "Velmodatabase.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <SQLiteCpp/Database.h>
 
 namespace {
 
@@ -80,6 +83,11 @@ qint64 tableCount() {
         .toLongLong();
 }
 
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestMainForm : public QObject {
@@ -90,6 +98,7 @@ private slots:
     void centreNameIsAskedUntilStored();
     void secondCopyIsRefusedWithoutTheExitQuestion();
     void unreadableDatabaseIsRefused();
+    void databaseHeldByAnotherProgramEndsTheStart();
     void functionKeysF1AndF11();
     void longCentreNamesGetTheSmallerFont_data();
     void longCentreNamesGetTheSmallerFont();
@@ -139,7 +148,7 @@ void TestMainForm::centreNameIsAskedUntilStored() {
         w.show();
         QCOMPARE(s.shown, QStringList({"TCentreNameForm"}));
         QCOMPARE(w.companyName->text(), QString(""));
-        QVERIFY(!HasCentreName(Database()));
+        QVERIFY(!SettingsStore().hasCentreName());
         Database().commit();
     }
     {
@@ -186,11 +195,47 @@ void TestMainForm::unreadableDatabaseIsRefused() {
     TMainForm w;
     w.show();
     QTRY_VERIFY(!w.isVisible());
-    QCOMPARE(s.messages, QStringList({"資料庫開啟錯誤."}));
+    QCOMPARE(s.messages.size(), 1);
+    QVERIFY2(s.messages[0].startsWith("資料庫開啟錯誤.\n資料庫檔案已損壞."),
+             qPrintable(s.messages[0]));
     QVERIFY(w.startupFailed);
     QFile f(folder.file("Tavelin.vel"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), garbage);
+}
+
+void TestMainForm::databaseHeldByAnotherProgramEndsTheStart() {
+    EmptyFolder folder;
+    {
+        velmoDatabase make;
+        QVERIFY(make.open("Tavelin"));
+        SettingsStore(make).saveCentreName("明德");
+    }
+    const QByteArray before = fileBytes(folder.file("Tavelin.vel"));
+    SQLite::Database other(folder.file("Tavelin.vel").toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    ModalScript s;
+    s.ok();
+    QElapsedTimer timer;
+    timer.start();
+    {
+        TMainForm w;
+        w.show();
+        QTRY_VERIFY(!w.isVisible());
+        QVERIFY(w.startupFailed);
+    }
+    QVERIFY(timer.elapsed() < 10000);
+    // One message naming the cause; no name question, no exit question.
+    QCOMPARE(s.messages.size(), 1);
+    const QStringList lines = s.messages[0].split('\n');
+    QCOMPARE(lines.value(0), QString("資料庫開啟錯誤."));
+    QCOMPARE(lines.value(1), QString("資料庫正被另一個程式使用, 請稍後再試."));
+    QCOMPARE(s.shown, QStringList({"TYesNoForm"}));
+    QVERIFY(!Database().isOpen());
+    other.exec("ROLLBACK");
+    QCOMPARE(fileBytes(folder.file("Tavelin.vel")), before);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"Tavelin.vel"}));
 }
 
 void TestMainForm::functionKeysF1AndF11() {
@@ -247,7 +292,7 @@ void TestMainForm::longCentreNamesGetTheSmallerFont() {
     TMainForm w;
     w.show();
     QCOMPARE(w.companyName->font().pixelSize(), 48);
-    SetCentreName(Database(), name);
+    SettingsStore().saveCentreName(name);
     Database().commit();
     w.showCentreName();
     QCOMPARE(w.companyName->text(), name);
@@ -257,7 +302,7 @@ void TestMainForm::longCentreNamesGetTheSmallerFont() {
         QCOMPARE(w.companyName->font().pixelSize(), 48);
     QVERIFY(w.companyName->font().bold());
     // And back to the large font for a short name.
-    SetCentreName(Database(), "短名");
+    SettingsStore().saveCentreName("短名");
     Database().commit();
     w.showCentreName();
     QCOMPARE(w.companyName->font().pixelSize(), 48);
