@@ -178,7 +178,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     velmoDatabase& db = Database();
-    if (!db.isOpen()) {
+    // A copy refused because another copy has the file makes no backup.
+    if (!db.isOpen() || db.attachedProcesses() >= 2) {
         event->accept();
         return;
     }

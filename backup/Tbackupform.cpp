@@ -432,11 +432,16 @@ bool TBackupForm::restoreFrom(const QString& archiveName) {
     ProgressBar1->hide();
     busy.restore();
     if (outcome.kind == RestoreOutcome::Refused) {
-        InfoBox("修復失敗. 備份檔無效, 現有資料庫沒有改變.", this);
+        InfoBox("修復失敗. 備份檔無效, 現有資料庫沒有改變.\n" + outcome.reason, this);
         return false;
     }
     const bool restored = outcome.kind == RestoreOutcome::Restored;
-    InfoBox(restored ? "修復完成. 請重新執行程式." : "修復失敗. 請重新執行程式.", this);
+    QString message = restored ? "修復完成. 請重新執行程式." : "修復失敗. 請重新執行程式.";
+    if (!restored && !outcome.reason.isEmpty())
+        message += "\n" + outcome.reason;
+    if (!outcome.leftOut.isEmpty())
+        message += "\n備份檔內以下不屬於本程式記錄的部分沒有還原: " + outcome.leftOut.join(", ");
+    InfoBox(message, this);
     EndProcess(0);
     return restored;
 }
@@ -453,6 +458,8 @@ void TBackupForm::showBusyPanel() {
 void TBackupForm::StartupBackup() {
     if (!Database().isOpen())
         return;
+    // What an interrupted backup or restore of an earlier run left behind.
+    StoreCall(this, [] { BackupStore().removeLeftovers(); });
     QStringList archives;
     if (!StoreCall(this, [&] { archives = BackupStore().startupArchives(); }) || archives.isEmpty())
         return;

@@ -2,8 +2,9 @@
 // start-up and at exit advance their slot in the settings and name the
 // archives to write; every archive is a consistent snapshot of the
 // database written while the write lock keeps other changes out; a
-// restore replaces the database file only with a sound copy, in one
-// rename. Results and reasons come back as values: no dialogs here.
+// restore installs only the program's own records, checked, in a new
+// database that replaces the file in one rename. Results and reasons come
+// back as values: no dialogs here.
 #pragma once
 
 #include "Records.h"
@@ -28,8 +29,11 @@ struct RestoreOutcome {
         NotReplaced,
     };
     Kind kind = Refused;
-    // Why it was refused or failed (empty when restored).
+    // Why it was refused or failed, in Chinese (empty when restored).
     QString reason;
+    // What the archive held besides the records (triggers, views, tables,
+    // columns or indexes this program does not know), left out.
+    QStringList leftOut;
 };
 
 class BackupStore {
@@ -52,11 +56,22 @@ public:
     // archive is complete, else why not.
     QString writeArchive(ArchiveWriter& writer, const QString& fileName);
 
-    // Unpacks the database from archiveName beside the database file and
-    // checks it; only a sound copy replaces the database file, which
-    // closes the database.
+    // Unpacks the database from archiveName beside the database file (when
+    // there is room for it), checks it as a start-up does, brings it to
+    // this version and copies its records into a new database of this
+    // build's schema; only that new database replaces the database file,
+    // which closes the database. Anything refused leaves the database as
+    // it was, open.
     RestoreOutcome restore(const QString& archiveName,
                            const std::function<void(const QString&, int)>& progress = {});
+
+    // Removes what an interrupted backup or restore left behind: the
+    // program's own temporary files (by their naming pattern only) beside
+    // the database and in the folders of the automatic archives, and a
+    // journal of the database that holds nothing to roll back (SQLite has
+    // rolled back any that did when the database opened). Returns the
+    // files removed.
+    QStringList removeLeftovers();
 
 private:
     QStringList automaticArchives(const BackupRecord& settings, const QString& nameEnding) const;

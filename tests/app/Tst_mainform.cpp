@@ -17,6 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <SQLiteCpp/Database.h>
 
@@ -99,6 +102,7 @@ private slots:
     void secondCopyIsRefusedWithoutTheExitQuestion();
     void unreadableDatabaseIsRefused();
     void databaseHeldByAnotherProgramEndsTheStart();
+    void secondCopyThroughAnotherFolderLeavesNothing();
     void functionKeysF1AndF11();
     void longCentreNamesGetTheSmallerFont_data();
     void longCentreNamesGetTheSmallerFont();
@@ -236,6 +240,52 @@ void TestMainForm::databaseHeldByAnotherProgramEndsTheStart() {
     QCOMPARE(fileBytes(folder.file("Tavelin.vel")), before);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList({"Tavelin.vel"}));
+}
+
+void TestMainForm::secondCopyThroughAnotherFolderLeavesNothing() {
+    EmptyFolder folder;
+    velmoDatabase firstCopy;
+    QVERIFY(firstCopy.open("Tavelin"));
+    // The first copy backs up at every exit: a second copy must not.
+    SettingsStore settings(firstCopy);
+    BackupRecord r = settings.backupSettings();
+    r.everytime = true;
+    settings.saveBackupSettings(r);
+    // The same file in another folder (a hard link).
+    QTemporaryDir elsewhere;
+    QVERIFY(::link(QFile::encodeName(folder.file("Tavelin.vel")).constData(),
+                   QFile::encodeName(elsewhere.filePath("Tavelin.vel")).constData()) == 0);
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    const QByteArray before = fileBytes(folder.file("Tavelin.vel"));
+    QDir::setCurrent(elsewhere.path());
+
+    ModalScript s;
+    s.ok();
+    {
+        TMainForm w;
+        w.show();
+        QTRY_VERIFY(!w.isVisible());
+        QVERIFY(w.startupFailed);
+    }
+    QCOMPARE(s.messages, QStringList({"資料庫不能同時開啟."}));
+    QCOMPARE(s.shown, QStringList({"TYesNoForm"}));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), files);
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"Tavelin.vel"}));
+    QCOMPARE(fileBytes(folder.file("Tavelin.vel")), before);
+
+    // A centre in a folder of its own runs beside the first.
+    Database().close();
+    Database().databaseFolder.clear();
+    QTemporaryDir other;
+    QDir::setCurrent(other.path());
+    ModalScript t;
+    t.then(typeCentreName("第二間"));
+    TMainForm w;
+    w.show();
+    QVERIFY(!w.startupFailed);
+    QVERIFY(Database().isOpen());
+    QCOMPARE(w.companyName->text(), QString("第二間"));
 }
 
 void TestMainForm::functionKeysF1AndF11() {
