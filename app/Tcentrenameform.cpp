@@ -1,9 +1,9 @@
 #include "Tcentrenameform.h"
 
-#include "Centrename.h"
 #include "Messageboxes.h"
 #include "Modalseam.h"
-#include "Velmodatabase.h"
+#include "Settingsstore.h"
+#include "Storecall.h"
 #include "Windowactions.h"
 
 #include <QLabel>
@@ -30,20 +30,22 @@ QString TCentreNameForm::name() const {
 }
 
 bool AskCentreName(QWidget* owner) {
-    velmoDatabase& db = Database();
-    QString typed = CentreName(db);
+    QString typed;
+    if (!StoreCall(owner, [&] { typed = SettingsStore().centreName(); }))
+        return false;
     // A blank name would leave the main window and every printout without
-    // a heading: it is refused and the form asked again.
+    // a heading: it is refused and the form asked again; a name that cannot
+    // be stored is asked again with what was typed.
     for (;;) {
         TCentreNameForm form(owner, typed);
         if (ShowModal(&form) != QDialog::Accepted)
             return false;
         typed = form.name();
-        if (!typed.trimmed().isEmpty())
-            break;
-        InfoBox("補習社名稱不能空白.", owner);
+        if (typed.trimmed().isEmpty()) {
+            InfoBox("補習社名稱不能空白.", owner);
+            continue;
+        }
+        if (StoreCall(owner, [&] { SettingsStore().saveCentreName(typed); }))
+            return true;
     }
-    SetCentreName(db, typed);
-    db.commit();
-    return true;
 }

@@ -14,6 +14,6 @@ public:
     QLineEdit* centreName;
 };
 
-// Asks for the name and stores it (committed); a blank name is refused
-// and asked again. False when cancelled.
+// Asks for the name and stores it; a blank name is refused and asked
+// again. False when cancelled.
 bool AskCentreName(QWidget* owner);

@@ -1,6 +1,6 @@
 #include "Demodata.h"
 
-#include "Centrename.h"
+#include "Settingsstore.h"
 #include "Datetime.h"
 #include "Velmodatabase.h"
 
@@ -31,7 +31,7 @@ public:
         // minutes), and the file is brought back to waiting at the end.
         db_.commit();
         db_.handle().exec("PRAGMA synchronous = OFF");
-        SetCentreName(db_, size_.centreName);
+        SettingsStore(db_).saveCentreName(size_.centreName);
         addTeachers();
         addStudents();
         db_.commit();

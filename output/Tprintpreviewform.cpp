@@ -1,6 +1,6 @@
 #include "Tprintpreviewform.h"
 
-#include "Centrename.h"
+#include "Settingsstore.h"
 #include "Exportfiles.h"
 #include "Filedialogs.h"
 #include "Gridprinter.h"

@@ -1,6 +1,6 @@
 #include "Tclassscheduleform.h"
 
-#include "Centrename.h"
+#include "Settingsstore.h"
 #include "Chooser.h"
 #include "Helpfiles.h"
 #include "Messageboxes.h"

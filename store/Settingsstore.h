@@ -1,8 +1,11 @@
-// Settings the program keeps in the database, one section a setting.
+// The settings kept in the database: the automatic-backup settings (the
+// one BackupRecord), the centre name and the page setup of the print
+// preview. Every read and change runs in its own transaction guard.
 #pragma once
 
 #include "Records.h"
 
+#include <QString>
 #include <optional>
 
 class velmoDatabase;
@@ -12,7 +15,27 @@ class SettingsStore {
 public:
     explicit SettingsStore(velmoDatabase& db = Database());
 
-    // ---- page setup ----------------------------------------------------
+    // --- Automatic-backup settings ---
+
+    // The settings a new database starts with: the first daily backup on
+    // the next calendar day, 3 archives of each kind kept when the
+    // database folder ends with "db", 7 otherwise.
+    BackupRecord defaultBackupSettings() const;
+    // The stored settings; when there are none yet, the defaults are
+    // stored and returned.
+    BackupRecord backupSettings();
+    // Replaces the stored settings (stores them when there are none).
+    void saveBackupSettings(const BackupRecord& settings);
+
+    // --- Centre name ---
+
+    // The stored name; empty when none is stored.
+    QString centreName();
+    // True once a name has been stored (even an empty one).
+    bool hasCentreName();
+    void saveCentreName(const QString& name);
+
+    // --- Page setup of the print preview ---
     // The paper the print window remembers across runs, kept as the one
     // PrintPreviewSetup record.
 
@@ -29,3 +52,6 @@ public:
 private:
     velmoDatabase& db_;
 };
+
+// The centre name of db, for the headings of printouts.
+QString CentreName(velmoDatabase& db = Database());
