@@ -41,7 +41,7 @@ QStringList StoredRows(velmoDatabase& db, const QStringList& except) {
     return rows;
 }
 
-QByteArray FileBytes(const QString& path) {
+QByteArray BytesOfFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

@@ -29,7 +29,7 @@ private:
 // compare two states of the records; ends the read.
 QStringList StoredRows(velmoDatabase& db, const QStringList& except = {});
 // The bytes of a file (empty when it cannot be read), and a file written.
-QByteArray FileBytes(const QString& path);
+QByteArray BytesOfFile(const QString& path);
 bool WriteFile(const QString& path, const QByteArray& bytes);
 // The hidden files in folder: temporaries and work files.
 QStringList HiddenFilesIn(const QString& folder);

@@ -125,7 +125,7 @@ void TestBackupCrash::killedAtRandomMomentsLeavesNothingBehind() {
         QCOMPARE(BackupStore().writeArchive(writer, folder + "/keep.vbf"), QString());
     }
     const QStringList records = StoredRows(Database(), {"BackupRecord"});
-    const QByteArray keep = FileBytes(folder + "/keep.vbf");
+    const QByteArray keep = BytesOfFile(folder + "/keep.vbf");
     Database().close();
 
     // How long each action takes here, from "ready" to its end: the kills
@@ -173,7 +173,8 @@ void TestBackupCrash::killedAtRandomMomentsLeavesNothingBehind() {
         QCOMPARE(Database().scalar("PRAGMA integrity_check").toString(), QString("ok"));
         QVERIFY2(StoredRows(Database(), {"BackupRecord"}) == records,
                  qPrintable(where + ": the records changed"));
-        QVERIFY2(FileBytes(folder + "/keep.vbf") == keep, qPrintable(where + ": keep.vbf changed"));
+        QVERIFY2(BytesOfFile(folder + "/keep.vbf") == keep,
+                 qPrintable(where + ": keep.vbf changed"));
         for (const QString& f : {folder, one}) {
             const QString broken = brokenArchive(f, scratch.path());
             QVERIFY2(broken.isEmpty(), qPrintable(where + ": " + broken));

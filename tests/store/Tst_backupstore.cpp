@@ -131,11 +131,11 @@ void TestBackupStore::archiveGivesBackTheRecords() {
 void TestBackupStore::archiveRefusedOverTheDatabaseFile() {
     FreshDatabase fresh;
     addRecords();
-    const QByteArray before = FileBytes(Database().filePath());
+    const QByteArray before = BytesOfFile(Database().filePath());
     ArchiveWriter writer;
     QVERIFY(!BackupStore().writeArchive(writer, Database().filePath()).isEmpty());
     QVERIFY(!BackupStore().writeArchive(writer, fresh.folder() + "/./Tavelin.vel").isEmpty());
-    QCOMPARE(FileBytes(Database().filePath()), before);
+    QCOMPARE(BytesOfFile(Database().filePath()), before);
 }
 
 void TestBackupStore::heldDatabaseFailsTheBackupWithAReason() {
@@ -168,14 +168,14 @@ void TestBackupStore::refusedRestoreChangesNothing() {
     ArchiveWriter writer;
     const QString archive = fresh.folder() + "/notes.vbf";
     QVERIFY(writer.backup({{notes, "Tavelin.vel"}}, archive));
-    const QByteArray before = FileBytes(Database().filePath());
+    const QByteArray before = BytesOfFile(Database().filePath());
     const QStringList rowsBefore = StoredRows(Database());
     for (const QString& name : {archive, fresh.folder() + "/missing.vbf", notes}) {
         const RestoreOutcome outcome = BackupStore().restore(name);
         QCOMPARE(int(outcome.kind), int(RestoreOutcome::Refused));
         QVERIFY(!outcome.reason.isEmpty());
         QVERIFY(Database().isOpen());
-        QCOMPARE(FileBytes(Database().filePath()), before);
+        QCOMPARE(BytesOfFile(Database().filePath()), before);
         QVERIFY(HiddenFilesIn(fresh.folder()).isEmpty());
     }
     QCOMPARE(StoredRows(Database()), rowsBefore);

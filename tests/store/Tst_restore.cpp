@@ -155,21 +155,21 @@ void TestRestore::archiveKinds() {
     AddStudent(500, "後來的學生");
     Database().commit();
     const QStringList current = StoredRows(Database());
-    const QByteArray before = FileBytes(Database().filePath());
+    const QByteArray before = BytesOfFile(Database().filePath());
 
     const RestoreOutcome outcome = BackupStore().restore(archive);
     if (!refusal.isEmpty()) {
         QCOMPARE(int(outcome.kind), int(RestoreOutcome::Refused));
         QVERIFY2(outcome.reason.contains(refusal), qPrintable(outcome.reason));
         QVERIFY(Database().isOpen());
-        QVERIFY2(FileBytes(Database().filePath()) == before, "the database file was changed");
+        QVERIFY2(BytesOfFile(Database().filePath()) == before, "the database file was changed");
         QCOMPARE(StoredRows(Database()), current);
     } else {
         QCOMPARE(int(outcome.kind), int(RestoreOutcome::Restored));
         QCOMPARE(outcome.reason, QString());
         QCOMPARE(outcome.leftOut, leftOut);
         QVERIFY(!Database().isOpen());
-        const QByteArray installed = FileBytes(fresh.folder() + "/Tavelin.vel");
+        const QByteArray installed = BytesOfFile(fresh.folder() + "/Tavelin.vel");
         // The file is the program's own: a plain journal, no foreign object.
         QCOMPARE(int(installed[18]), 1);
         QCOMPARE(int(installed[19]), 1);
@@ -199,7 +199,7 @@ void TestRestore::archiveOfZerosLargerThanTheDiskIsNotUnpacked() {
     QVERIFY(ArchiveWriter().backup({{member, "Tavelin.vel"}}, archive));
     QFile::remove(member);
     QVERIFY(QFileInfo(archive).size() < 10 * 1024 * 1024);
-    const QByteArray before = FileBytes(Database().filePath());
+    const QByteArray before = BytesOfFile(Database().filePath());
 
     // Room for half a gigabyte: the declared size is refused at once.
     SetFreeSpaceForTest(qint64(1) << 29);
@@ -212,7 +212,7 @@ void TestRestore::archiveOfZerosLargerThanTheDiskIsNotUnpacked() {
              qPrintable(outcome.reason));
     QVERIFY2(timer.elapsed() < 3000, "the archive was unpacked");
     QVERIFY(Database().isOpen());
-    QVERIFY(FileBytes(Database().filePath()) == before);
+    QVERIFY(BytesOfFile(Database().filePath()) == before);
     QCOMPARE(QDir(fresh.folder()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              QStringList({"Tavelin.vel"}));
 }
@@ -270,7 +270,7 @@ void TestRestore::leftoversOfTheProgramAreRemovedAndNothingElse() {
     for (const QString& file : others)
         QVERIFY2(QFile::exists(file), qPrintable(file));
     QVERIFY(QFileInfo(folder + "/.Tavelin.vel.restore.L1nk00").isSymLink());
-    QCOMPARE(FileBytes(target), QByteArray("precious"));
+    QCOMPARE(BytesOfFile(target), QByteArray("precious"));
     QVERIFY(!Database().inTransaction());
 }
 
