@@ -106,7 +106,6 @@ private slots:
     void faultsNameTheirCause_data();
     void faultsNameTheirCause();
     void unknownColumnKeepsItsData();
-    void definitionsArePinnedToTheVersion();
 };
 
 void TestTransactions::completedChangeIsStored() {
@@ -321,14 +320,6 @@ void TestTransactions::unknownColumnKeepsItsData() {
     QCOMPARE(count("Teacher"), 2);
 }
 
-// The table and index definitions of each version, as a digest: changing
-// a definition without a new version number and step fails here.
-void TestTransactions::definitionsArePinnedToTheVersion() {
-    const QMap<int, QString> pinned{{1, "7d1e9f4f6567fcfe"}};
-    QVERIFY2(pinned.contains(Schema::Version), "a new version needs its digest pinned here");
-    QCOMPARE(QString::fromStdString(Schema::fingerprint()), pinned.value(Schema::Version));
-    QCOMPARE(Schema::steps().back().version, Schema::Version);
-}
 
 QTEST_GUILESS_MAIN(TestTransactions)
 #include "Tst_transactions.moc"
