@@ -9,12 +9,12 @@ namespace {
 FloorResult runFloor(velmoDatabase& db, const std::string& sql, const QVariantList& params,
                      int amountColumn) {
     FloorResult out;
-    SQLite::Statement s = db.query(sql, params);
+    velmoStatement s = db.query(sql, params);
     const int columns = s.getColumnCount();
     while (s.executeStep()) {
         ++out.rows;
         for (int c = 0; c < columns; ++c) {
-            const SQLite::Column column = s.getColumn(c);
+            const velmoColumn column = s.getColumn(c);
             if (column.isText())
                 (void)column.getText();
             else if (c == amountColumn)

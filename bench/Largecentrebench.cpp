@@ -554,7 +554,7 @@ void LargeCentreBench::addEmptyLessons(int count) {
     velmoDatabase& db = Database();
     const qint64 teacher =
         db.scalar("SELECT teacher FROM Course WHERE oid = ?", {busiestCourse_.oid}).toLongLong();
-    SQLite::Statement insert =
+    velmoStatement insert =
         db.query("INSERT INTO ClassTake(transDate, course, teacher, hourlyRate, hours) "
                  "VALUES(?, ?, ?, 150, 1.5)");
     for (int i = 0; i < count; ++i) {

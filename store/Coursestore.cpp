@@ -1,12 +1,13 @@
 #include "Coursestore.h"
 
+#include "Cp950.h"
 #include "Writetransaction.h"
 
 #include <QHash>
 
 namespace {
 
-QString Text(const SQLite::Column& column) {
+QString Text(const velmoColumn& column) {
     return QString::fromUtf8(column.getText());
 }
 
@@ -30,7 +31,7 @@ CourseStore::CourseStore(velmoDatabase& db) : db_(db) {}
 QVector<CourseRow> CourseStore::courseRows(const std::string& condition,
                                            const QVariantList& params) {
     return Read(db_, [&] {
-        SQLite::Statement q = db_.query(
+        velmoStatement q = db_.query(
             "SELECT Course.oid, Course.code, Course.title, Teacher.id, Teacher.chineseName, "
             "Course.startTime, Course.hours, Course.hourlyRate FROM Course LEFT JOIN Teacher ON "
             "Teacher.oid = Course.teacher " +
@@ -65,16 +66,22 @@ QVector<CourseRow> CourseStore::list(const CourseFilter& filter) {
     const QString title = filter.title.trimmed();
     if (!title.isEmpty())
         where.add("instr(Course.title, ?) > 0", {title});
-    const QString order = filter.order == CourseOrder::ByTitle
-                              ? " ORDER BY Course.title COLLATE CP950, Course.oid"
-                              : " ORDER BY Course.code COLLATE CP950, Course.oid";
-    return courseRows((where.text + order).toStdString(), where.params);
+    QVector<CourseRow> rows =
+        courseRows((where.text + " ORDER BY Course.oid").toStdString(), where.params);
+    if (filter.order == CourseOrder::ByTitle)
+        SortByCp950(rows, [](const CourseRow& r) { return r.title; });
+    else
+        SortByCp950(rows, [](const CourseRow& r) { return r.code; });
+    return rows;
 }
 
 QVector<CourseRow> CourseStore::coursesOf(Reference<Student> student) {
-    return courseRows("WHERE Course.oid IN (SELECT course FROM Course_students WHERE student = ?) "
-                      "ORDER BY Course.code COLLATE CP950, Course.oid",
-                      {student.oid});
+    QVector<CourseRow> rows = courseRows(
+        "WHERE Course.oid IN (SELECT course FROM Course_students WHERE student = ?) "
+        "ORDER BY Course.oid",
+        {student.oid});
+    SortByCp950(rows, [](const CourseRow& r) { return r.code; });
+    return rows;
 }
 
 bool CourseStore::codeTakenNow(const QString& code) {
@@ -124,7 +131,7 @@ void CourseStore::remove(Reference<Course> ref) {
 
 QVector<EnrolledStudent> CourseStore::enrolled(Reference<Course> course) {
     return Read(db_, [&] {
-        SQLite::Statement q = db_.query(
+        velmoStatement q = db_.query(
             "SELECT Student.oid, Student.id, Student.chineseName FROM Course_students JOIN "
             "Student ON Student.oid = Course_students.student WHERE Course_students.course = ? "
             "ORDER BY Course_students.position",

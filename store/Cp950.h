@@ -5,6 +5,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 // The text in code page 950; characters that have no Big5 form become '?'.
 QByteArray ToCp950(const QString& text);
@@ -14,3 +19,21 @@ int Cp950Length(const QString& text);
 bool FromCp950(const QByteArray& bytes, QString& text);
 // <0, 0, >0 as a compares to b by their code page 950 bytes.
 int CompareCp950(const QString& a, const QString& b);
+
+// Sorts rows by the code page 950 bytes of a text of each (textOf(row)),
+// keeping the order they came in among equal texts. Each text is turned
+// into its bytes once, so long lists sort fast, and the order is the same
+// whatever database the rows come from.
+template <typename Row, typename TextOf> void SortByCp950(QVector<Row>& rows, TextOf textOf) {
+    std::vector<std::pair<QByteArray, int>> keys;
+    keys.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        keys.emplace_back(ToCp950(textOf(rows[i])), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QVector<Row> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& k : keys)
+        sorted.push_back(std::move(rows[k.second]));
+    rows = std::move(sorted);
+}

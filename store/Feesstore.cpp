@@ -19,13 +19,6 @@ namespace {
 
 // ---- arithmetic ---------------------------------------------------------
 
-// The charge of one attendance as an SQL function, so that sums are formed
-// in whole cents by the database.
-void chargeCentsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    sqlite3_result_int64(ctx, ChargeCents(static_cast<float>(sqlite3_value_double(argv[0])),
-                                          static_cast<float>(sqlite3_value_double(argv[1]))));
-}
-
 // The local month of a stored date-time as yyyymm. The month starts are
 // worked out once through local time and looked up by halving, so a scan
 // of years of attendances needs no time-zone conversion a row.
@@ -61,12 +54,23 @@ void localMonthFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, localMonth(sqlite3_value_int64(argv[0])));
 }
 
+// The month function of a file; a server has its own of the same meaning,
+// in the desk's time zone.
 void registerFunctions(velmoDatabase& db) {
+    if (db.onServer())
+        return;
     sqlite3* h = db.handle().getHandle();
-    sqlite3_create_function_v2(h, "charge_cents", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               chargeCentsFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(h, "local_month", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                localMonthFunction, nullptr, nullptr, nullptr);
+}
+
+// The charges of a group of attendances of the same fee and hours: each
+// attendance's charge is rounded to cents once, as on a statement line,
+// so the database counts them and the program multiplies.
+qint64 groupCharge(velmoStatement& s, int rate, int hours, int count) {
+    return ChargeCents(static_cast<float>(s.getColumn(rate).getDouble()),
+                       static_cast<float>(s.getColumn(hours).getDouble())) *
+           s.getColumn(count).getInt64();
 }
 
 // ---- the charged attendances -------------------------------------------
@@ -99,20 +103,21 @@ using Totals = QHash<qint64, qint64>;
 Totals chargeTotals(velmoDatabase& db, const ChargingRules& rules, dbDateTime till,
                     Reference<Student> student) {
     Totals out;
-    SQLite::Statement s =
-        db.query("SELECT a.student, SUM(charge_cents(l.hourlyRate, l.hours)) FROM Attendance AS a "
-                 "JOIN ClassTake AS l ON l.oid = a.classTake WHERE l.transDate <= ?3 AND " +
-                     Charged + studentCondition("a.student", student, 4) + " GROUP BY a.student",
-                 withStudent(ruleParams(rules) << till, student));
+    velmoStatement s = db.query(
+        "SELECT a.student, l.hourlyRate, l.hours, COUNT(*) FROM Attendance AS a "
+        "JOIN ClassTake AS l ON l.oid = a.classTake WHERE l.transDate <= ?3 AND " +
+            Charged + studentCondition("a.student", student, 4) +
+            " GROUP BY a.student, l.hourlyRate, l.hours",
+        withStudent(ruleParams(rules) << till, student));
     while (s.executeStep())
-        out.insert(s.getColumn(0).getInt64(), s.getColumn(1).getInt64());
+        out[s.getColumn(0).getInt64()] += groupCharge(s, 1, 2, 3);
     return out;
 }
 
 // The payments per student up to `till`, voided ones left out.
 Totals paymentTotals(velmoDatabase& db, dbDateTime till, Reference<Student> student) {
     Totals out;
-    SQLite::Statement s =
+    velmoStatement s =
         db.query("SELECT student, SUM(amount) FROM Payment WHERE voided = 0 AND payDate <= ?1" +
                      studentCondition("student", student, 2) + " GROUP BY student",
                  withStudent({till}, student));
@@ -130,7 +135,7 @@ Totals balancesAt(velmoDatabase& db, const ChargingRules& rules, dbDateTime at,
     return out;
 }
 
-QString courseText(SQLite::Statement& s, int code, int title) {
+QString courseText(velmoStatement& s, int code, int title) {
     if (s.getColumn(code).isNull())
         return QString();
     return columnText(s, code) + " " + columnText(s, title);
@@ -141,7 +146,7 @@ QHash<qint64, QVector<ChargeLine>> chargeLines(velmoDatabase& db, const Charging
                                                dbDateTime from, dbDateTime till,
                                                Reference<Student> student) {
     QHash<qint64, QVector<ChargeLine>> out;
-    SQLite::Statement s = db.query(
+    velmoStatement s = db.query(
         "SELECT a.student, l.oid, l.transDate, c.code, c.title, a.status, l.hours, "
         "l.hourlyRate FROM Attendance AS a JOIN ClassTake AS l ON l.oid = a.classTake "
         "LEFT JOIN Course AS c ON c.oid = l.course WHERE l.transDate BETWEEN ?3 AND ?4 AND " +
@@ -165,7 +170,7 @@ QHash<qint64, QVector<ChargeLine>> chargeLines(velmoDatabase& db, const Charging
 const std::string PaymentColumns =
     "oid, student, payDate, amount, method, receiptNo, remark, voided, voidReason";
 
-PaymentRow readPayment(SQLite::Statement& s) {
+PaymentRow readPayment(velmoStatement& s) {
     PaymentRow row;
     row.ref = Reference<Payment>(s.getColumn(0).getInt64());
     Payment& p = row.record;
@@ -184,7 +189,7 @@ PaymentRow readPayment(SQLite::Statement& s) {
 QHash<qint64, QVector<PaymentRow>> paymentLines(velmoDatabase& db, dbDateTime from, dbDateTime till,
                                                 Reference<Student> student) {
     QHash<qint64, QVector<PaymentRow>> out;
-    SQLite::Statement s = db.query(
+    velmoStatement s = db.query(
         "SELECT " + PaymentColumns +
             " FROM Payment WHERE voided = 0 AND payDate BETWEEN ?1 AND ?2" +
             studentCondition("student", student, 3) + " ORDER BY student, payDate, receiptNo",
@@ -212,7 +217,7 @@ struct StudentName {
 
 QHash<qint64, StudentName> studentNames(velmoDatabase& db) {
     QHash<qint64, StudentName> out;
-    SQLite::Statement s = db.query("SELECT oid, id, chineseName FROM Student");
+    velmoStatement s = db.query("SELECT oid, id, chineseName FROM Student");
     while (s.executeStep())
         out.insert(s.getColumn(0).getInt64(), {s.getColumn(1).getInt(), columnText(s, 2)});
     return out;
@@ -407,7 +412,7 @@ namespace {
 
 FeeStudent readStudent(velmoDatabase& db, const std::string& condition, const QVariant& key) {
     FeeStudent out;
-    SQLite::Statement s =
+    velmoStatement s =
         db.query("SELECT oid, id, chineseName FROM Student WHERE " + condition, {key});
     if (s.executeStep()) {
         out.ref = Reference<Student>(s.getColumn(0).getInt64());
@@ -484,7 +489,7 @@ QVector<FeeStatement> FeesStore::statements(dbDateTime from, dbDateTime till) {
 QVector<PaymentRow> FeesStore::payments(Reference<Student> student) {
     return Read(db_, [&] {
         QVector<PaymentRow> out;
-        SQLite::Statement s = db_.query("SELECT " + PaymentColumns +
+        velmoStatement s = db_.query("SELECT " + PaymentColumns +
                                             " FROM Payment WHERE student = ? "
                                             "ORDER BY payDate, receiptNo",
                                         {student.oid});
@@ -565,14 +570,14 @@ QVector<OutstandingRow> FeesStore::outstanding(dbDateTime at, OutstandingOrder o
         // Charges per student and month, oldest month first; the payments
         // cover the months in order, and the first month they leave
         // uncovered is the oldest unpaid one.
-        SQLite::Statement s = db_.query(
-            "SELECT m.student, s.id, s.chineseName, m.month, m.amount FROM (SELECT a.student, "
-            "local_month(l.transDate) AS month, SUM(charge_cents(l.hourlyRate, l.hours)) AS "
-            "amount FROM Attendance AS a JOIN ClassTake AS l ON l.oid = a.classTake WHERE "
-            "l.transDate <= ?3 AND " +
+        velmoStatement s = db_.query(
+            "SELECT m.student, s.id, s.chineseName, m.month, m.rate, m.hours, m.n FROM (SELECT "
+            "a.student, local_month(l.transDate) AS month, l.hourlyRate AS rate, l.hours AS "
+            "hours, COUNT(*) AS n FROM Attendance AS a JOIN ClassTake AS l ON l.oid = "
+            "a.classTake WHERE l.transDate <= ?3 AND " +
                 Charged +
-                " GROUP BY a.student, month) AS m JOIN Student AS s ON s.oid = m.student "
-                "ORDER BY m.student, m.month",
+                " GROUP BY a.student, local_month(l.transDate), l.hourlyRate, l.hours) AS m "
+                "JOIN Student AS s ON s.oid = m.student ORDER BY m.student, m.month",
             ruleParams(rules) << at);
         QVector<OutstandingRow> out;
         OutstandingRow row;
@@ -592,8 +597,9 @@ QVector<OutstandingRow> FeesStore::outstanding(dbDateTime at, OutstandingOrder o
                 row.name = columnText(s, 2);
                 cover = paid.value(oid);
             }
-            const qint64 amount = s.getColumn(4).getInt64();
-            row.amount += amount;
+            // Charges are never below nothing, so the month whose charges
+            // first pass what was paid is found group by group.
+            row.amount += groupCharge(s, 4, 5, 6);
             if (row.oldestUnpaidMonth == 0 && row.amount > cover)
                 row.oldestUnpaidMonth = s.getColumn(3).getInt();
         }
@@ -618,7 +624,7 @@ QVector<PaySheet> buildPaySheets(velmoDatabase& db, const ChargingRules& rules, 
     QVariantList params = ruleParams(rules) << from << till;
     if (teacher)
         params << teacher.oid;
-    SQLite::Statement s = db.query(
+    velmoStatement s = db.query(
         "SELECT l.teacher, t.id, t.chineseName, t.payBasis, t.payRate, l.oid, l.transDate, "
         "c.code, c.title, l.hours, l.hourlyRate, (SELECT COUNT(*) FROM Attendance AS a WHERE "
         "a.classTake = l.oid AND " +

@@ -211,7 +211,7 @@ struct Register {
 
 QHash<qint32, qint64> numbersOf(velmoDatabase& db, const char* table) {
     QHash<qint32, qint64> out;
-    SQLite::Statement s = db.query(std::string("SELECT id, oid FROM ") + table);
+    velmoStatement s = db.query(std::string("SELECT id, oid FROM ") + table);
     while (s.executeStep())
         out.insert(s.getColumn(0).getInt(), s.getColumn(1).getInt64());
     return out;
@@ -221,7 +221,7 @@ Register readRegister(velmoDatabase& db) {
     Register r;
     r.students = numbersOf(db, "Student");
     r.teachers = numbersOf(db, "Teacher");
-    SQLite::Statement s = db.query("SELECT code FROM Course");
+    velmoStatement s = db.query("SELECT code FROM Course");
     while (s.executeStep())
         r.codes.insert(QString::fromStdString(s.getColumn(0).getString()));
     return r;

@@ -5,7 +5,7 @@
 
 namespace {
 
-AttendanceRow ReadAttendanceRow(SQLite::Statement& s) {
+AttendanceRow ReadAttendanceRow(velmoStatement& s) {
     AttendanceRow row;
     row.attendance = Reference<Attendance>(s.getColumn(0).getInt64());
     row.student = Reference<Student>(s.getColumn(1).getInt64());
@@ -81,7 +81,7 @@ std::optional<DayLesson> LessonStore::lessonOfDay(Reference<Course> course, cons
 QVector<AttendanceRow> LessonStore::attendanceRows(Reference<ClassTake> lesson) {
     return Read(db_, [&] {
         QVector<AttendanceRow> rows;
-        SQLite::Statement s =
+        velmoStatement s =
             db_.query(AttendanceRowQuery + "ORDER BY Attendance.oid", {lesson.oid});
         while (s.executeStep())
             rows.push_back(ReadAttendanceRow(s));
@@ -92,7 +92,7 @@ QVector<AttendanceRow> LessonStore::attendanceRows(Reference<ClassTake> lesson) 
 std::optional<AttendanceRow> LessonStore::attendanceRow(Reference<ClassTake> lesson,
                                                         Reference<Attendance> attendance) {
     return Read(db_, [&]() -> std::optional<AttendanceRow> {
-        SQLite::Statement s =
+        velmoStatement s =
             db_.query(AttendanceRowQuery + "AND Attendance.oid = ?", {lesson.oid, attendance.oid});
         if (!s.executeStep())
             return std::nullopt;

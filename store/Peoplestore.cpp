@@ -1,5 +1,6 @@
 #include "Peoplestore.h"
 
+#include "Cp950.h"
 #include "Feesstore.h"
 
 #include "Numbertext.h"
@@ -39,13 +40,13 @@ bool ListStatement(const PersonFilter& filter, std::string& sql, QVariantList& p
                    TableName<P>().c_str();
     if (!conditions.isEmpty())
         text += " WHERE " + conditions.join(" AND ");
-    text += filter.order == PersonOrder::ByName ? " ORDER BY chineseName COLLATE CP950, id, oid"
-                                                : " ORDER BY id, oid";
+    // Names are put in code page 950 order after reading (PeopleStore::list).
+    text += " ORDER BY id, oid";
     sql = text.toStdString();
     return true;
 }
 
-QString Text(const SQLite::Column& column) {
+QString Text(const velmoColumn& column) {
     return QString::fromUtf8(column.getText());
 }
 
@@ -64,11 +65,13 @@ template <typename P> QVector<PersonRow<P>> PeopleStore::list(const PersonFilter
         return {};
     return Read(db_, [&] {
         QVector<PersonRow<P>> rows;
-        SQLite::Statement s = db_.query(sql, params);
+        velmoStatement s = db_.query(sql, params);
         while (s.executeStep())
             rows.push_back({Reference<P>(s.getColumn(0).getInt64()), s.getColumn(1).getInt(),
                             Text(s.getColumn(2)), Text(s.getColumn(3)), Text(s.getColumn(4)),
                             Text(s.getColumn(5)), Text(s.getColumn(6))});
+        if (filter.order == PersonOrder::ByName)
+            SortByCp950(rows, [](const PersonRow<P>& r) { return r.chineseName; });
         return rows;
     });
 }

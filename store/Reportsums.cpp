@@ -1,5 +1,6 @@
 #include "Reportsums.h"
 
+#include "Cp950.h"
 #include "Datetime.h"
 #include "Velmodatabase.h"
 #include "Writetransaction.h"
@@ -14,7 +15,7 @@ QVariantList rangeParams(ReportRange range) {
     return {range.from, range.till};
 }
 
-QString numberAndName(SQLite::Statement& s, int number, int name) {
+QString numberAndName(velmoStatement& s, int number, int name) {
     if (s.getColumn(number).isNull())
         return QString();
     return columnText(s, number) + " " + columnText(s, name);
@@ -29,11 +30,11 @@ QString numberAndName(SQLite::Statement& s, int number, int name) {
 template <typename Visit>
 void forEachLessonWithCount(velmoDatabase& db, ReportRange range, const std::string& refColumn,
                             Visit&& visit) {
-    SQLite::Statement lessons = db.query("SELECT oid, " + refColumn +
+    velmoStatement lessons = db.query("SELECT oid, " + refColumn +
                                              ", hours, hourlyRate FROM ClassTake "
                                              "WHERE transDate BETWEEN ?1 AND ?2 ORDER BY oid",
                                          rangeParams(range));
-    SQLite::Statement counts =
+    velmoStatement counts =
         db.query("SELECT classTake, COUNT(*) FROM Attendance WHERE classTake BETWEEN "
                  "(SELECT MIN(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) AND "
                  "(SELECT MAX(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) "
@@ -56,8 +57,8 @@ void forEachLessonWithCount(velmoDatabase& db, ReportRange range, const std::str
 template <typename Row>
 void nameRows(velmoDatabase& db, const std::string& table, const std::string& numberColumn,
               const std::string& nameColumn, QHash<qint64, Row>& rows,
-              void (*name)(Row&, SQLite::Statement&)) {
-    SQLite::Statement s =
+              void (*name)(Row&, velmoStatement&)) {
+    velmoStatement s =
         db.query("SELECT oid, " + numberColumn + ", " + nameColumn + " FROM " + table);
     while (s.executeStep()) {
         const auto found = rows.find(s.getColumn(0).getInt64());
@@ -94,7 +95,7 @@ LessonSummary sumLessonsBy(velmoDatabase& db, ReportRange range, const std::stri
             row.amount += LessonAmount(static_cast<float>(rate), static_cast<float>(hours), people);
         });
     nameRows<LessonSumRow>(db, joinTable, numberColumn, nameColumn, groups,
-                           [](LessonSumRow& row, SQLite::Statement& s) {
+                           [](LessonSumRow& row, velmoStatement& s) {
                                row.number = columnText(s, 1);
                                row.name = columnText(s, 2);
                            });
@@ -152,7 +153,7 @@ void addAttendance(StudentSumRow& row, int status, float hours, float rate) {
 // whatever order the students came in. A student's sums are added up in
 // the order of the lessons' object identifiers.
 StudentSummary SumByStudent(velmoDatabase& db, ReportRange range) {
-    SQLite::Statement s =
+    velmoStatement s =
         db.query("SELECT a.student, a.status, ct.hours, ct.hourlyRate "
                  "FROM ClassTake AS ct CROSS JOIN Attendance AS a "
                  "WHERE a.classTake = ct.oid AND ct.transDate BETWEEN ?1 AND ?2 ORDER BY ct.oid",
@@ -170,7 +171,7 @@ StudentSummary SumByStudent(velmoDatabase& db, ReportRange range) {
                       static_cast<float>(s.getColumn(3).getDouble()));
     }
     nameRows<StudentSumRow>(db, "Student", "id", "chineseName", sums,
-                            [](StudentSumRow& row, SQLite::Statement& s) {
+                            [](StudentSumRow& row, velmoStatement& s) {
                                 row.id = s.getColumn(1).getInt();
                                 row.name = columnText(s, 2);
                             });
@@ -194,7 +195,7 @@ namespace {
 // is charged for.
 DetailReport lessonDetail(velmoDatabase& db, const std::string& sql, ReportRange range, qint64 oid,
                           QString DetailRow::*otherSide) {
-    SQLite::Statement s = db.query(sql, {range.from, range.till, oid});
+    velmoStatement s = db.query(sql, {range.from, range.till, oid});
     DetailReport out;
     while (s.executeStep()) {
         DetailRow row;
@@ -232,7 +233,7 @@ DetailReport TeacherDetail(velmoDatabase& db, ReportRange range, Reference<Teach
 }
 
 DetailReport StudentDetail(velmoDatabase& db, ReportRange range, Reference<Student> student) {
-    SQLite::Statement s = db.query(
+    velmoStatement s = db.query(
         "SELECT ct.transDate, c.code, c.title, t.id, t.chineseName, a.status, ct.hourlyRate, "
         "ct.hours FROM Attendance AS a JOIN ClassTake AS ct ON ct.oid = a.classTake "
         "LEFT JOIN Course AS c ON c.oid = ct.course LEFT JOIN Teacher AS t ON t.oid = ct.teacher "
@@ -261,12 +262,12 @@ int RemoveLessonsWithoutAttendance(velmoDatabase& db) {
 
 QVector<TimetableCourse> TeacherTimetable(velmoDatabase& db, Reference<Teacher> teacher,
                                           dbDateTime now) {
-    SQLite::Statement s =
+    velmoStatement s =
         db.query("SELECT c.oid, c.code, c.title, c.startTime, c.hours, st.id, st.chineseName "
                  "FROM Course AS c JOIN Course_students AS cs ON cs.course = c.oid "
                  "JOIN Student AS st ON st.oid = cs.student "
                  "WHERE c.completeDate > ?1 AND c.teacher = ?2 "
-                 "ORDER BY c.code COLLATE CP950, c.oid, cs.position",
+                 "ORDER BY c.oid, cs.position",
                  {now, teacher.oid});
     QVector<TimetableCourse> out;
     while (s.executeStep()) {
@@ -282,6 +283,7 @@ QVector<TimetableCourse> TeacherTimetable(velmoDatabase& db, Reference<Teacher> 
         }
         out.last().students << columnText(s, 5) + " " + columnText(s, 6);
     }
+    SortByCp950(out, [](const TimetableCourse& c) { return c.code; });
     return out;
 }
 

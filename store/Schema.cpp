@@ -9,28 +9,20 @@
 #include <algorithm>
 #include <set>
 
-QString columnText(SQLite::Statement& s, int index) {
-    const SQLite::Column c = s.getColumn(index);
-    if (c.isNull())
-        return QString("");
-    const char* text = c.getText();
-    return QString::fromUtf8(text, c.getBytes());
-}
-
 namespace {
 
 // Field factories: one overload per stored type.
 template <typename T> FieldSpec<T> field(const char* name, QString T::*m) {
     return {name, "TEXT NOT NULL DEFAULT ''",
-            [m](SQLite::Statement& s, int i, const T& r) { s.bind(i, (r.*m).toStdString()); },
-            [m](SQLite::Statement& s, int i, T& r) { r.*m = columnText(s, i); }};
+            [m](velmoStatement& s, int i, const T& r) { s.bind(i, (r.*m).toStdString()); },
+            [m](velmoStatement& s, int i, T& r) { r.*m = columnText(s, i); }};
 }
 
 template <typename T, typename N>
 requires std::is_integral_v<N> FieldSpec<T> field(const char* name, N T::*m) {
     return {name, "INTEGER NOT NULL DEFAULT 0",
-            [m](SQLite::Statement& s, int i, const T& r) { s.bind(i, static_cast<int64_t>(r.*m)); },
-            [m](SQLite::Statement& s, int i, T& r) {
+            [m](velmoStatement& s, int i, const T& r) { s.bind(i, static_cast<int64_t>(r.*m)); },
+            [m](velmoStatement& s, int i, T& r) {
                 r.*m = static_cast<N>(s.getColumn(i).getInt64());
             }};
 }
@@ -44,8 +36,8 @@ template <typename T> FieldSpec<T> dateField(const char* name, dbDateTime T::*m)
 template <typename T, typename R>
 requires std::is_floating_point_v<R> FieldSpec<T> field(const char* name, R T::*m) {
     return {name, "REAL NOT NULL DEFAULT 0",
-            [m](SQLite::Statement& s, int i, const T& r) { s.bind(i, static_cast<double>(r.*m)); },
-            [m](SQLite::Statement& s, int i, T& r) {
+            [m](velmoStatement& s, int i, const T& r) { s.bind(i, static_cast<double>(r.*m)); },
+            [m](velmoStatement& s, int i, T& r) {
                 r.*m = static_cast<R>(s.getColumn(i).getDouble());
             }};
 }
@@ -57,13 +49,13 @@ FieldSpec<T> refField(const char* name, Reference<U> T::*m, const char* target,
                       const char* onDelete) {
     return {
         name, std::string("INTEGER REFERENCES ") + target + "(oid) ON DELETE " + onDelete,
-        [m](SQLite::Statement& s, int i, const T& r) {
+        [m](velmoStatement& s, int i, const T& r) {
             if ((r.*m).isNull())
                 s.bind(i);
             else
                 s.bind(i, static_cast<int64_t>((r.*m).oid));
         },
-        [m](SQLite::Statement& s, int i, T& r) { r.*m = Reference<U>(s.getColumn(i).getInt64()); }};
+        [m](velmoStatement& s, int i, T& r) { r.*m = Reference<U>(s.getColumn(i).getInt64()); }};
 }
 
 template <typename T> std::vector<std::string> names(const std::vector<FieldSpec<T>>& fs) {

@@ -6,7 +6,7 @@
 
 #include "Records.h"
 
-#include <SQLiteCpp/Statement.h>
+#include "Velmostatement.h"
 
 #include <functional>
 #include <string>
@@ -19,8 +19,8 @@ class Database;
 template <typename T> struct FieldSpec {
     std::string name;
     std::string definition; // SQL type, constraints and default
-    std::function<void(SQLite::Statement&, int, const T&)> bind;
-    std::function<void(SQLite::Statement&, int, T&)> read;
+    std::function<void(velmoStatement&, int, const T&)> bind;
+    std::function<void(velmoStatement&, int, T&)> read;
 };
 
 // Table<T>::name and Table<T>::fields() for each record.
@@ -83,6 +83,3 @@ std::string fingerprint();
 std::string columnList(const std::string& table, const std::vector<std::string>& names);
 
 } // namespace Schema
-
-// Reads a text column as a QString (UTF-8).
-QString columnText(SQLite::Statement& s, int index);

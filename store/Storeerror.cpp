@@ -1,5 +1,7 @@
 #include "Storeerror.h"
 
+#include "Serverconnection.h"
+
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
@@ -59,12 +61,54 @@ QString DatabaseFaultMessage(DatabaseFault fault, const QString& technical) {
     return technical.isEmpty() ? cause : cause + "\n" + technical;
 }
 
+DatabaseFault FaultOfServerState(const std::string& state) {
+    if (state == "23505")
+        return DatabaseFault::Duplicate;
+    if (state == "23503")
+        return DatabaseFault::InUse;
+    // A record another desk holds (the wait ran out), two desks waiting for
+    // each other, or a reading the server could not keep consistent.
+    if (state == "55P03" || state == "40001" || state == "40P01" || state == "55006")
+        return DatabaseFault::Busy;
+    if (state == "53100")
+        return DatabaseFault::DiskFull;
+    if (state == "25006")
+        return DatabaseFault::ReadOnly;
+    if (state == "XX001" || state == "XX002")
+        return DatabaseFault::Damaged;
+    return DatabaseFault::Other;
+}
+
+QString ServerFaultMessage(const ServerFault& fault) {
+    const QString technical = QString::fromUtf8(fault.what()).trimmed();
+    if (fault.connectionLost()) {
+        // A refusal at connecting already names the server.
+        if (technical.contains(fault.server()) && !fault.server().isEmpty())
+            return technical;
+        return "與資料庫伺服器 " + fault.server() +
+               " 的連線中斷, 資料未能儲存. 下一個動作會重新連線." +
+               (technical.isEmpty() ? QString() : "\n" + technical);
+    }
+    const DatabaseFault kind = FaultOfServerState(fault.sqlState());
+    if (kind == DatabaseFault::ReadOnly)
+        return "資料庫伺服器 " + fault.server() + " 不接受寫入, 資料未能儲存.\n" + technical;
+    return DatabaseFaultMessage(kind, technical);
+}
+
 void RethrowAsStoreError(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const SQLite::Exception& e) {
         const int code = e.getExtendedErrorCode() > 0 ? e.getExtendedErrorCode() : e.getErrorCode();
-        throw velmoError(
-            DatabaseFaultMessage(FaultOfSqliteCode(code), QString::fromUtf8(e.what())));
+        const DatabaseFault kind = FaultOfSqliteCode(code);
+        const QString message = DatabaseFaultMessage(kind, QString::fromUtf8(e.what()));
+        if (kind == DatabaseFault::Duplicate)
+            throw DuplicateRecord(message);
+        throw velmoError(message);
+    } catch (const ServerFault& e) {
+        const QString message = ServerFaultMessage(e);
+        if (!e.connectionLost() && FaultOfServerState(e.sqlState()) == DatabaseFault::Duplicate)
+            throw DuplicateRecord(message);
+        throw velmoError(message);
     }
 }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <exception>
+#include <string>
 
 enum class DatabaseFault { Busy, DiskFull, ReadOnly, Damaged, InUse, Duplicate, Other };
 
@@ -19,6 +20,22 @@ DatabaseFault FaultOfSqliteCode(int code);
 // The message shown for a fault: the cause, then the technical text on a
 // second line (left out when empty).
 QString DatabaseFaultMessage(DatabaseFault fault, const QString& technical);
+
+// The kind of fault behind a server's SQLSTATE.
+DatabaseFault FaultOfServerState(const std::string& sqlState);
+
+class ServerFault;
+// The message of a server's fault: a lost connection names the server and
+// says that the next action connects again.
+QString ServerFaultMessage(const ServerFault& fault);
+
+// A number or code another record already has, found by the database's
+// own rule (two desks adding the same number at once): the store turns it
+// into its refusal.
+class DuplicateRecord : public velmoError {
+public:
+    using velmoError::velmoError;
+};
 
 // Rethrows the exception being handled as a velmoError with a clear
 // message when it is a database fault; anything else is rethrown as it is.

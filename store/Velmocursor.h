@@ -79,7 +79,7 @@ int velmoCursor<T>::select(const QString& condition, const QVariantList& params)
     for (const auto& f : fs)
         names.push_back(f.name);
     const std::string cond = condition.toStdString();
-    SQLite::Statement s = db_.query(std::string("SELECT ") + Table<T>::name + ".oid, " +
+    velmoStatement s = db_.query(std::string("SELECT ") + Table<T>::name + ".oid, " +
                                         Schema::columnList(Table<T>::name, names) + " FROM " +
                                         Table<T>::name + " " + cond,
                                     params);
@@ -115,7 +115,7 @@ void velmoCursor<T>::loadArrays(const std::string& cond, const QVariantList& par
     QHash<qint64, int> index;
     for (int i = 0; i < size(); ++i)
         index.insert(refs_[i].oid, i);
-    SQLite::Statement s = db_.query(sql, params);
+    velmoStatement s = db_.query(sql, params);
     while (s.executeStep()) {
         auto it = index.constFind(s.getColumn(0).getInt64());
         if (it == index.constEnd())

@@ -3,6 +3,8 @@
 #include "Checkedfiles.h"
 #include "Cp950.h"
 #include "Foldercheck.h"
+#include "Serverconnection.h"
+#include "Serverschema.h"
 #include "Storeerror.h"
 
 #include <QDir>
@@ -44,7 +46,7 @@ velmoDatabase& Database() {
     return db;
 }
 
-void BindParams(SQLite::Statement& s, const QVariantList& params) {
+void BindParams(velmoStatement& s, const QVariantList& params) {
     for (int i = 0; i < params.size(); ++i) {
         const QVariant& v = params[i];
         const int n = i + 1;
@@ -76,6 +78,8 @@ void BindParams(SQLite::Statement& s, const QVariantList& params) {
     }
 }
 
+velmoDatabase::velmoDatabase() = default;
+
 velmoDatabase::~velmoDatabase() {
     close();
 }
@@ -94,10 +98,14 @@ bool velmoDatabase::open(const QString& name, const QString& fileName) {
         databaseFolder = here;
     }
     databaseName = name;
+    close();
+    const QString serverSettings = QDir(databaseFolder).absoluteFilePath(ServerSettingsFile);
+    if (fileName.isEmpty() && QFileInfo::exists(serverSettings))
+        return openServer(serverSettings);
+
     const QString file = fileName.isEmpty() ? name + ".vel" : fileName;
     filePath_ = QDir(databaseFolder).absoluteFilePath(file);
 
-    close();
     otherCopy_ = false;
     checkedSound_ = false;
     // A file that is not there yet is made by acquireLock; a failed open
@@ -165,6 +173,38 @@ bool velmoDatabase::open(const QString& name, const QString& fileName) {
     return true;
 }
 
+// A desk on a server: the records are there, the schema is brought to
+// this version once under the server's lock, and many desks may work at
+// once, so no one-copy lock is taken.
+bool velmoDatabase::openServer(const QString& settingsFile) {
+    const std::string connection = ReadServerSettings(settingsFile);
+    if (connection.empty()) {
+        lastError_ = "資料庫伺服器設定檔沒有連線資料.\n" + settingsFile;
+        return false;
+    }
+    server_ = std::make_unique<ServerConnection>(connection);
+    if (!server_->open(&lastError_)) {
+        server_.reset();
+        return false;
+    }
+    try {
+        ServerSchema::apply(*server_);
+    } catch (const velmoError& e) {
+        lastError_ = e.message();
+    } catch (const ServerFault& e) {
+        lastError_ = ServerFaultMessage(e);
+    }
+    if (!lastError_.isEmpty()) {
+        server_.reset();
+        return false;
+    }
+    return true;
+}
+
+QString velmoDatabase::serverName() const {
+    return server_ ? server_->serverName() : QString();
+}
+
 // The one-copy rule follows the database file itself: an exclusive flock
 // on the file, opened in its own folder without following a symbolic link,
 // so that another copy on the same file is refused by whatever path, user
@@ -217,7 +257,7 @@ void velmoDatabase::releaseLock() {
 }
 
 void velmoDatabase::touchFile() {
-    if (!filePath_.isEmpty())
+    if (!server_ && !filePath_.isEmpty())
         utime(QFile::encodeName(filePath_).constData(), nullptr);
 }
 
@@ -227,32 +267,81 @@ SQLite::Database& velmoDatabase::handle() {
     return *db_;
 }
 
+ServerConnection& velmoDatabase::server() {
+    if (!server_)
+        throw velmoError("資料庫不在伺服器上.");
+    return *server_;
+}
+
 bool velmoDatabase::inTransaction() const {
+    if (server_)
+        return server_->inTransaction();
     return db_ && sqlite3_get_autocommit(db_->getHandle()) == 0;
 }
 
+// A connection the server or the network dropped is made again at the
+// start of the next action, outside any transaction.
+void velmoDatabase::reconnectWhenBroken() {
+    if (server_ && server_->isBroken())
+        server_->reconnect();
+}
+
 void velmoDatabase::ensureTransaction() {
-    if (!inTransaction())
+    if (inTransaction())
+        return;
+    if (server_) {
+        reconnectWhenBroken();
+        server_->exec("BEGIN");
+    } else {
         handle().exec("BEGIN");
+    }
 }
 
 void velmoDatabase::beginTransaction() {
-    if (!inTransaction())
+    if (inTransaction())
+        return;
+    if (server_) {
+        reconnectWhenBroken();
+        server_->exec("BEGIN");
+    } else {
         handle().exec("BEGIN IMMEDIATE");
+    }
 }
 
 void velmoDatabase::commit() {
-    if (inTransaction())
+    if (!inTransaction())
+        return;
+    if (server_)
+        server_->exec("COMMIT");
+    else
         db_->exec("COMMIT");
 }
 
 void velmoDatabase::rollback() {
-    if (inTransaction())
+    if (!inTransaction())
+        return;
+    if (server_)
+        server_->exec("ROLLBACK");
+    else
         db_->exec("ROLLBACK");
+}
+
+void velmoDatabase::lockRecord(const char* table, qint64 oid) {
+    if (server_)
+        query(std::string("SELECT oid FROM ") + table + " WHERE oid = ? FOR UPDATE", {oid})
+            .executeStep();
 }
 
 void velmoDatabase::beginWrite() {
     writeFailed_ = false;
+    if (server_) {
+        // A transaction still open here is a reading, or a change no
+        // guard completed: neither is kept.
+        server_->abandon();
+        reconnectWhenBroken();
+        server_->exec("BEGIN");
+        return;
+    }
     if (inTransaction()) {
         if (sqlite3_txn_state(db_->getHandle(), nullptr) == SQLITE_TXN_WRITE)
             db_->exec("ROLLBACK");
@@ -269,6 +358,8 @@ void velmoDatabase::leaveWrite(bool completed) {
 }
 
 void velmoDatabase::abandonTransaction() {
+    if (server_)
+        server_->abandon();
     if (!db_)
         return;
     if (inTransaction())
@@ -277,6 +368,10 @@ void velmoDatabase::abandonTransaction() {
 }
 
 void velmoDatabase::close() {
+    if (server_) {
+        server_->abandon();
+        server_.reset();
+    }
     if (db_) {
         abandonTransaction();
         db_.reset();
@@ -289,23 +384,23 @@ void velmoDatabase::close() {
     otherCopy_ = false;
 }
 
-SQLite::Statement velmoDatabase::query(const std::string& sql, const QVariantList& params) {
+velmoStatement velmoDatabase::query(const std::string& sql, const QVariantList& params) {
     ensureTransaction();
-    SQLite::Statement s(handle(), sql);
+    velmoStatement s = server_ ? velmoStatement(*server_, sql) : velmoStatement(handle(), sql);
     BindParams(s, params);
     return s;
 }
 
 int velmoDatabase::execute(const std::string& sql, const QVariantList& params) {
-    SQLite::Statement s = query(sql, params);
+    velmoStatement s = query(sql, params);
     return s.exec();
 }
 
 QVariant velmoDatabase::scalar(const std::string& sql, const QVariantList& params) {
-    SQLite::Statement s = query(sql, params);
+    velmoStatement s = query(sql, params);
     if (!s.executeStep())
         return QVariant();
-    const SQLite::Column c = s.getColumn(0);
+    const velmoColumn c = s.getColumn(0);
     if (c.isNull())
         return QVariant();
     if (c.isInteger())
@@ -317,8 +412,10 @@ QVariant velmoDatabase::scalar(const std::string& sql, const QVariantList& param
 
 void velmoDatabase::saveStudents(Reference<Course> course,
                                  const QVector<Reference<Student>>& students) {
+    // The order is the one of whichever desk saves last, never a mixture.
+    lockRecord("Course", course.oid);
     execute("DELETE FROM Course_students WHERE course = ?", {course.oid});
-    SQLite::Statement s =
+    velmoStatement s =
         query("INSERT INTO Course_students(course, position, student) VALUES(?, ?, ?)");
     for (int i = 0; i < students.size(); ++i) {
         s.bind(1, static_cast<int64_t>(course.oid));

@@ -16,15 +16,18 @@
 #include <QString>
 #include <QVariant>
 
+#include "Velmostatement.h"
+
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 
 #include <memory>
 #include <optional>
 
+class ServerConnection;
+
 class velmoDatabase {
 public:
-    velmoDatabase() = default;
+    velmoDatabase();
     ~velmoDatabase();
     velmoDatabase(const velmoDatabase&) = delete;
     velmoDatabase& operator=(const velmoDatabase&) = delete;
@@ -35,13 +38,21 @@ public:
     QString databaseName;
 
     // Opens (or creates) name + ".vel" in the current folder, or fileName
-    // when given. Refuses folders on network, optical or read-only media.
+    // when given. When the folder holds the server settings file
+    // (ServerSettingsFile), the records are on the centre's server
+    // instead, and the folder keeps only the desk's own files. Refuses folders on network, optical or read-only media.
     // Returns false when the database cannot be opened; lastError() says why.
     // The reason names the cause in Chinese (another program holds the
     // database, the file is damaged or cannot be written ...).
     bool open(const QString& name, const QString& fileName = QString());
-    bool isOpen() const { return db_ != nullptr; }
-    // Processes that have this database open now, this one included.
+    bool isOpen() const { return db_ != nullptr || server_ != nullptr; }
+    // Whether the records are on a server (many desks at once) rather than
+    // in a file of this desk.
+    bool onServer() const { return server_ != nullptr; }
+    // "host:port/database" of the server; empty on a file.
+    QString serverName() const;
+    // Processes that have this database open now, this one included. On a
+    // server many desks work at once, and this desk counts only itself.
     int attachedProcesses() const { return isOpen() ? (otherCopy_ ? 2 : 1) : 0; }
     // Sets the database file's last-write time to now.
     void touchFile();
@@ -71,13 +82,20 @@ public:
 
     // A prepared statement with its parameters bound; begins the
     // transaction when none is running.
-    SQLite::Statement query(const std::string& sql, const QVariantList& params = {});
+    velmoStatement query(const std::string& sql, const QVariantList& params = {});
     // Runs a statement that returns no rows; returns the changed row count.
     int execute(const std::string& sql, const QVariantList& params = {});
     // The first column of the first row, or an invalid QVariant.
     QVariant scalar(const std::string& sql, const QVariantList& params = {});
+    // The file's own connection; refused on a server.
     SQLite::Database& handle();
+    // The server's connection; refused on a file.
+    ServerConnection& server();
     bool inTransaction() const;
+    // Holds a record against changes by other desks until the transaction
+    // ends (a server's row lock); on a file the write transaction already
+    // keeps every other writer out.
+    void lockRecord(const char* table, qint64 oid);
 
     // Typed record access by object identifier.
     template <typename T> Reference<T> insert(const T& record);
@@ -90,10 +108,13 @@ public:
 
 private:
     void ensureTransaction();
+    bool openServer(const QString& settingsFile);
+    void reconnectWhenBroken();
     bool acquireLock(const QString& name);
     void releaseLock();
 
     std::unique_ptr<SQLite::Database> db_;
+    std::unique_ptr<ServerConnection> server_;
     QString filePath_;
     QString lastError_;
     int lockFd_ = -1;
@@ -107,7 +128,7 @@ private:
 velmoDatabase& Database();
 
 // Binds a parameter list to a statement (1-based, in order).
-void BindParams(SQLite::Statement& s, const QVariantList& params);
+void BindParams(velmoStatement& s, const QVariantList& params);
 
 #include "Velmocursor.h"
 
@@ -118,12 +139,14 @@ template <typename T> Reference<T> velmoDatabase::insert(const T& record) {
         cols += (cols.empty() ? "" : ", ") + f.name;
         marks += marks.empty() ? "?" : ", ?";
     }
-    SQLite::Statement s = query(std::string("INSERT INTO ") + Table<T>::name + "(" + cols +
-                                ") VALUES(" + marks + ")");
+    velmoStatement s = query(std::string("INSERT INTO ") + Table<T>::name + "(" + cols +
+                             ") VALUES(" + marks + ") RETURNING oid");
     for (size_t i = 0; i < fs.size(); ++i)
         fs[i].bind(s, static_cast<int>(i) + 1, record);
-    s.exec();
-    Reference<T> ref(handle().getLastInsertRowid());
+    s.executeStep();
+    Reference<T> ref(s.getColumn(0).getInt64());
+    // Steps the statement to its end, so that the file's statement is done.
+    s.executeStep();
     if constexpr (std::is_same_v<T, Course>)
         saveStudents(ref, record.students);
     return ref;
@@ -141,7 +164,7 @@ template <typename T> void velmoDatabase::update(Reference<T> ref, const T& reco
     std::string sets;
     for (const auto& f : fs)
         sets += (sets.empty() ? "" : ", ") + f.name + " = ?";
-    SQLite::Statement s =
+    velmoStatement s =
         query(std::string("UPDATE ") + Table<T>::name + " SET " + sets + " WHERE oid = ?");
     for (size_t i = 0; i < fs.size(); ++i)
         fs[i].bind(s, static_cast<int>(i) + 1, record);

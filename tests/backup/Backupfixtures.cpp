@@ -58,7 +58,7 @@ void AddSampleRecords(int students) {
 QStringList DumpRecords() {
     QStringList rows;
     for (const auto& table : Schema::tables()) {
-        SQLite::Statement q = Database().query("SELECT * FROM " + table.name);
+        velmoStatement q = Database().query("SELECT * FROM " + table.name);
         while (q.executeStep()) {
             QStringList cells;
             for (int i = 0; i < q.getColumnCount(); ++i)

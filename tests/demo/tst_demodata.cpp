@@ -28,7 +28,7 @@ QStringList contents() {
           "SELECT course, student, position FROM Course_students ORDER BY course, position",
           "SELECT transDate, course, teacher, hours, hourlyRate FROM ClassTake ORDER BY oid",
           "SELECT status, student, classTake FROM Attendance ORDER BY oid"}) {
-        SQLite::Statement q = Database().query(sql);
+        velmoStatement q = Database().query(sql);
         while (q.executeStep()) {
             QStringList row;
             for (int c = 0; c < q.getColumnCount(); ++c)
@@ -47,7 +47,7 @@ QStringList generateInFreshFolder(DemoCounts& counts) {
 }
 
 qint64 count(const char* sql) {
-    SQLite::Statement q = Database().query(sql);
+    velmoStatement q = Database().query(sql);
     q.executeStep();
     const qint64 n = q.getColumn(0).getInt64();
     Database().commit();

@@ -120,13 +120,13 @@ void ApplyChange(int n, CentreState& state) {
 
 CentreState ReadState(velmoDatabase& db) {
     CentreState state;
-    SQLite::Statement s = db.query("SELECT id, chineseName, remark FROM Student");
+    velmoStatement s = db.query("SELECT id, chineseName, remark FROM Student");
     while (s.executeStep())
         state.students[s.getColumn(0).getInt()] = {columnText(s, 1), columnText(s, 2)};
-    SQLite::Statement l = db.query("SELECT transDate, hours FROM ClassTake");
+    velmoStatement l = db.query("SELECT transDate, hours FROM ClassTake");
     while (l.executeStep())
         state.lessons[l.getColumn(0).getInt64()] = l.getColumn(1).getDouble();
-    SQLite::Statement a = db.query("SELECT c.transDate, s.id, a.status FROM Attendance a "
+    velmoStatement a = db.query("SELECT c.transDate, s.id, a.status FROM Attendance a "
                                    "JOIN ClassTake c ON c.oid = a.classTake "
                                    "JOIN Student s ON s.oid = a.student");
     while (a.executeStep())

@@ -28,7 +28,7 @@ QStringList StoredRows(velmoDatabase& db, const QStringList& except) {
         const QString name = QString::fromStdString(table.name);
         if (except.contains(name))
             continue;
-        SQLite::Statement q = db.query("SELECT * FROM " + table.name);
+        velmoStatement q = db.query("SELECT * FROM " + table.name);
         while (q.executeStep()) {
             QStringList cells;
             for (int i = 0; i < q.getColumnCount(); ++i)

@@ -22,7 +22,7 @@ qint64 count(const std::string& table) {
 
 QStringList storedColumns(const QString& table) {
     QStringList out;
-    SQLite::Statement q = Database().query("SELECT name FROM pragma_table_info(?)", {table});
+    velmoStatement q = Database().query("SELECT name FROM pragma_table_info(?)", {table});
     while (q.executeStep())
         out << QString::fromStdString(q.getColumn(0).getString());
     return out;

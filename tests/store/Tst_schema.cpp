@@ -89,7 +89,7 @@ const char* const VersionOneRows[] = {
 
 QStringList columnsOf(const QString& table) {
     QStringList out;
-    SQLite::Statement q = Database().query("SELECT name FROM pragma_table_info(?)", {table});
+    velmoStatement q = Database().query("SELECT name FROM pragma_table_info(?)", {table});
     while (q.executeStep())
         out << QString::fromStdString(q.getColumn(0).getString());
     return out;
@@ -98,7 +98,7 @@ QStringList columnsOf(const QString& table) {
 // Every row of a table as text, in oid (or key) order.
 QStringList rowsOf(const std::string& table, int columns) {
     QStringList out;
-    SQLite::Statement q = Database().query("SELECT * FROM " + table + " ORDER BY 1, 2");
+    velmoStatement q = Database().query("SELECT * FROM " + table + " ORDER BY 1, 2");
     while (q.executeStep()) {
         QStringList cells;
         for (int i = 0; i < columns; ++i)

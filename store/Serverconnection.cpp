@@ -1,0 +1,227 @@
+#include "Serverconnection.h"
+
+#include <QFile>
+#include <QTimeZone>
+
+#include <libpq-fe.h>
+
+#include <array>
+
+namespace {
+
+QString technical(const char* text) {
+    return QString::fromUtf8(text).trimmed();
+}
+
+// Why a connection could not be made, in the user's words.
+QString refusalOf(const QString& server, const QString& detail) {
+    QString cause;
+    if (detail.contains("password") || detail.contains("authentication"))
+        cause = "資料庫伺服器 " + server + " 拒絕登入: 使用者名稱或密碼不正確.";
+    else if (detail.contains("does not exist"))
+        cause = "資料庫伺服器 " + server + " 上沒有這個資料庫或使用者.";
+    else
+        cause = "無法連接資料庫伺服器 " + server + ". 請檢查伺服器是否開啟及網絡是否連通.";
+    return detail.isEmpty() ? cause : cause + "\n" + detail;
+}
+
+// One value in the server's text copy format.
+void appendCopyValue(std::string& line, const std::optional<std::string>& value) {
+    if (!value) {
+        line += "\\N";
+        return;
+    }
+    for (char c : *value) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        default:
+            line += c;
+        }
+    }
+}
+
+} // namespace
+
+std::string ReadServerSettings(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::string();
+    QStringList parts;
+    for (const QString& line : QString::fromUtf8(in.readAll()).split('\n')) {
+        const QString t = line.trimmed();
+        if (!t.isEmpty() && !t.startsWith('#'))
+            parts << t;
+    }
+    return parts.join(' ').toStdString();
+}
+
+ServerConnection::ServerConnection(std::string connectionString)
+    : connectionString_(std::move(connectionString)) {}
+
+ServerConnection::~ServerConnection() {
+    if (conn_)
+        PQfinish(conn_);
+}
+
+bool ServerConnection::open(QString* why) {
+    if (conn_)
+        PQfinish(conn_);
+    // The desk's own string comes last, so that it may set any of these.
+    const std::array<const char*, 5> keys{"connect_timeout", "client_encoding",
+                                          "fallback_application_name", "dbname", nullptr};
+    const std::array<const char*, 5> values{"5", "UTF8", "velmo", connectionString_.c_str(),
+                                            nullptr};
+    conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        if (why)
+            *why = refusalOf(serverName(), technical(PQerrorMessage(conn_)));
+        PQfinish(conn_);
+        conn_ = nullptr;
+        return false;
+    }
+    try {
+        // Months and days are the desk's own; a record held by another
+        // desk is waited for as long as on a file, then reported.
+        const std::string zone = QTimeZone::systemTimeZoneId().toStdString();
+        PQclear(run("SELECT set_config('TimeZone', $1, false), "
+                    "set_config('lock_timeout', $2, false)",
+                    {zone.empty() ? std::string("UTC") : zone, std::string("3000")}));
+    } catch (const ServerFault& e) {
+        if (why)
+            *why = refusalOf(serverName(), QString::fromUtf8(e.what()));
+        PQfinish(conn_);
+        conn_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void ServerConnection::reconnect() {
+    QString why;
+    if (!open(&why))
+        throw ServerFault(why.toStdString(), "08006", serverName(), true);
+}
+
+bool ServerConnection::isBroken() const {
+    return !conn_ || PQstatus(conn_) != CONNECTION_OK;
+}
+
+QString ServerConnection::serverName() const {
+    if (!conn_)
+        return QString::fromStdString(connectionString_).section("password", 0, 0).trimmed();
+    const QString host = QString::fromUtf8(PQhost(conn_));
+    return (host.startsWith('/') ? QString("localhost") : host) + ":" +
+           QString::fromUtf8(PQport(conn_)) + "/" + QString::fromUtf8(PQdb(conn_));
+}
+
+void ServerConnection::fail(pg_result* result, const std::string& what) {
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    std::string message = result ? PQresultErrorMessage(result) : "";
+    if (message.empty())
+        message = conn_ ? PQerrorMessage(conn_) : what;
+    if (result)
+        PQclear(result);
+    const bool lost = isBroken();
+    throw ServerFault(message.empty() ? what : message, state ? state : (lost ? "08006" : ""),
+                      serverName(), lost);
+}
+
+pg_result* ServerConnection::run(const std::string& sql,
+                                 const std::vector<std::optional<std::string>>& params) {
+    if (!conn_)
+        reconnect();
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const auto& p : params)
+        values.push_back(p ? p->c_str() : nullptr);
+    pg_result* result = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                     values.data(), nullptr, nullptr, 0);
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(result, "the server did not answer");
+    return result;
+}
+
+void ServerConnection::exec(const std::string& sql) {
+    if (!conn_)
+        reconnect();
+    pg_result* result = PQexec(conn_, sql.c_str());
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(result, "the server did not answer");
+    PQclear(result);
+}
+
+std::optional<std::string> ServerConnection::value(const std::string& sql) {
+    pg_result* result = run(sql, {});
+    std::optional<std::string> out;
+    if (PQntuples(result) > 0 && PQnfields(result) > 0 && !PQgetisnull(result, 0, 0))
+        out = PQgetvalue(result, 0, 0);
+    PQclear(result);
+    return out;
+}
+
+void ServerConnection::copyIn(const std::string& table, const std::vector<std::string>& columns,
+                              const std::vector<std::vector<std::optional<std::string>>>& rows) {
+    std::string names;
+    for (const auto& c : columns)
+        names += (names.empty() ? "" : ", ") + c;
+    pg_result* start = PQexec(conn_, ("COPY " + table + "(" + names + ") FROM STDIN").c_str());
+    if (!start || PQresultStatus(start) != PGRES_COPY_IN)
+        fail(start, "the server refused the copy");
+    PQclear(start);
+    std::string block;
+    const auto flush = [&] {
+        if (!block.empty() &&
+            PQputCopyData(conn_, block.data(), static_cast<int>(block.size())) != 1)
+            fail(nullptr, "the copy was cut off");
+        block.clear();
+    };
+    for (const auto& row : rows) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                block += '\t';
+            appendCopyValue(block, row[i]);
+        }
+        block += '\n';
+        if (block.size() > (1 << 16))
+            flush();
+    }
+    flush();
+    if (PQputCopyEnd(conn_, nullptr) != 1)
+        fail(nullptr, "the copy was cut off");
+    pg_result* end = PQgetResult(conn_);
+    const bool done = end && PQresultStatus(end) == PGRES_COMMAND_OK;
+    if (!done)
+        fail(end, "the server refused the copied rows");
+    PQclear(end);
+    while (pg_result* rest = PQgetResult(conn_))
+        PQclear(rest);
+}
+
+bool ServerConnection::inTransaction() const {
+    if (!conn_)
+        return false;
+    const PGTransactionStatusType s = PQtransactionStatus(conn_);
+    return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
+}
+
+void ServerConnection::abandon() {
+    if (!conn_)
+        return;
+    if (PQstatus(conn_) != CONNECTION_OK)
+        return;
+    if (inTransaction())
+        PQclear(PQexec(conn_, "ROLLBACK"));
+}

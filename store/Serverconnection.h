@@ -1,0 +1,80 @@
+// The connection to a centre's PostgreSQL server. The data folder names
+// the server in a small settings file (ServerSettingsFile): one libpq
+// connection string, lines starting with "#" ignored. Every fault the
+// server or the network reports is thrown as a ServerFault carrying the
+// server's SQLSTATE, so that the store can name the cause in the user's
+// words (Storeerror.h).
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+// The settings file in the data folder that puts the desk on a server.
+inline const char* const ServerSettingsFile = "velmo-server.conf";
+
+// Reads the connection string from a settings file; empty when the file
+// holds none.
+std::string ReadServerSettings(const QString& file);
+
+class ServerFault : public std::runtime_error {
+public:
+    ServerFault(const std::string& what, std::string sqlState, QString server, bool connectionLost)
+        : std::runtime_error(what), sqlState_(std::move(sqlState)), server_(std::move(server)),
+          connectionLost_(connectionLost) {}
+    const std::string& sqlState() const { return sqlState_; }
+    const QString& server() const { return server_; }
+    bool connectionLost() const { return connectionLost_; }
+
+private:
+    std::string sqlState_;
+    QString server_;
+    bool connectionLost_;
+};
+
+class ServerConnection {
+public:
+    explicit ServerConnection(std::string connectionString);
+    ~ServerConnection();
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    // Connects; false with the reason in Chinese, naming the server.
+    bool open(QString* why);
+    // Connects again after the connection was lost; throws a ServerFault
+    // naming the server when it still cannot.
+    void reconnect();
+    bool isBroken() const;
+    // "host:port/database", for messages.
+    QString serverName() const;
+
+    // Runs a statement with text parameters (std::nullopt = NULL); the
+    // result belongs to the caller (PQclear). Throws a ServerFault.
+    pg_result* run(const std::string& sql, const std::vector<std::optional<std::string>>& params);
+    // Runs statements without parameters and without rows.
+    void exec(const std::string& sql);
+    // Runs a statement without parameters that returns one value, or
+    // std::nullopt.
+    std::optional<std::string> value(const std::string& sql);
+
+    // Copies rows into a table in the server's text copy format; each row
+    // a vector of values (std::nullopt = NULL).
+    void copyIn(const std::string& table, const std::vector<std::string>& columns,
+                const std::vector<std::vector<std::optional<std::string>>>& rows);
+
+    bool inTransaction() const;
+    // Ends whatever transaction is open by rolling it back; never throws.
+    void abandon();
+
+private:
+    [[noreturn]] void fail(pg_result* result, const std::string& what);
+
+    std::string connectionString_;
+    pg_conn* conn_ = nullptr;
+};
