@@ -4,6 +4,9 @@
 #include "Archivewriter.h"
 #include "Databasefile.h"
 #include "Datetime.h"
+#include "Servercopy.h"
+#include "Serverconnection.h"
+#include "Storeerror.h"
 #include "Velmodatabase.h"
 #include "Writetransaction.h"
 
@@ -154,6 +157,9 @@ QString BackupStore::databaseFile() const {
 
 QStringList BackupStore::startupArchives() {
     return Write(db_, [&] {
+        // On a server the first desk of the day makes the backup: the
+        // others wait here until it has taken the day, then find it taken.
+        db_.holdSubject("daily backup");
         velmoCursor<BackupRecord> settings(db_);
         if (settings.select("ORDER BY oid") == 0 || !settings->everyday)
             return QStringList();
@@ -205,6 +211,8 @@ QStringList BackupStore::automaticArchives(const BackupRecord& record,
 // the state of the last commit and nothing changes while it is taken.
 QString BackupStore::writeArchive(ArchiveWriter& writer, const QString& fileName) {
     const QString database = databaseFile();
+    if (db_.onServer())
+        return writeServerArchive(writer, fileName);
     if (!db_.isOpen() || SameFile(fileName, database))
         return "備份檔不能取代資料庫檔案.";
     try {
@@ -236,6 +244,22 @@ QString BackupStore::writeArchive(ArchiveWriter& writer, const QString& fileName
     }
 }
 
+// The records of the server, read as of one moment into a database file
+// beside where the desk's file would be, archived under that file's name,
+// so that the archive restores onto a file or a server alike.
+QString BackupStore::writeServerArchive(ArchiveWriter& writer, const QString& fileName) {
+    const QString database = databaseFile();
+    const WorkFile snapshot(database, "snapshot");
+    if (!snapshot.made())
+        return "不能建立暫存檔: " + snapshot.error();
+    QString error;
+    if (!CopyServerToFile(db_.server(), snapshot.name(), &error))
+        return error;
+    if (!writer.backup({{snapshot.name(), QFileInfo(database).fileName()}}, fileName))
+        return writer.errorText();
+    return QString();
+}
+
 RestoreOutcome BackupStore::restore(const QString& archiveName,
                                     const std::function<void(const QString&, int)>& progress) {
     const QString database = databaseFile();
@@ -254,6 +278,8 @@ RestoreOutcome BackupStore::restore(const QString& archiveName,
     if (!IsRestorableDatabase(unpacked.name(), &why) ||
         !RebuildFromCandidate(unpacked.name(), fresh.name(), &why, &leftOut))
         return {RestoreOutcome::Refused, why, {}};
+    if (db_.onServer())
+        return restoreOntoServer(fresh.name(), leftOut);
     QFile::setPermissions(fresh.name(), QFile::permissions(database));
     // No transaction of the program may be open while the file is
     // replaced: whatever is still open is given up with the connection.
@@ -261,6 +287,21 @@ RestoreOutcome BackupStore::restore(const QString& archiveName,
     if (!ReplaceDatabaseFile(fresh.name(), database, &why))
         return {RestoreOutcome::NotReplaced, why, {}};
     fresh.keep();
+    return {RestoreOutcome::Restored, QString(), leftOut};
+}
+
+// The checked records replace the server's in one transaction; the desk
+// stays connected. A refusal of the server leaves its records as they were.
+RestoreOutcome BackupStore::restoreOntoServer(const QString& checkedFile,
+                                              const QStringList& leftOut) {
+    try {
+        CopyFileToServer(checkedFile, db_.server());
+        // As after a restore onto a file, the desk opens the records anew.
+        db_.close();
+    } catch (const ServerFault& e) {
+        return {RestoreOutcome::Refused,
+                ServerFaultMessage(e), {}};
+    }
     return {RestoreOutcome::Restored, QString(), leftOut};
 }
 

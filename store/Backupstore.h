@@ -75,6 +75,8 @@ public:
 
 private:
     QStringList automaticArchives(const BackupRecord& settings, const QString& nameEnding) const;
+    QString writeServerArchive(ArchiveWriter& writer, const QString& fileName);
+    RestoreOutcome restoreOntoServer(const QString& checkedFile, const QStringList& leftOut);
 
     velmoDatabase& db_;
 };

@@ -98,26 +98,37 @@ std::optional<Course> CourseStore::read(Reference<Course> ref) {
     return Read(db_, [&] { return db_.get(ref); });
 }
 
+// The code is checked before it is written, and refused again by the
+// database's own rule when another desk stored it in between.
 CourseSaved CourseStore::add(const Course& course) {
-    return Write(db_, [&]() -> CourseSaved {
-        if (codeTakenNow(course.code))
-            return {CodeTaken, {}};
-        return {QString(), db_.insert(course)};
-    });
+    try {
+        return Write(db_, [&]() -> CourseSaved {
+            if (codeTakenNow(course.code))
+                return {CodeTaken, {}};
+            return {QString(), db_.insert(course)};
+        });
+    } catch (const DuplicateRecord&) {
+        return {CodeTaken, {}};
+    }
 }
 
 CourseSaved CourseStore::change(Reference<Course> ref, const Course& course) {
-    return Write(db_, [&]() -> CourseSaved {
-        const std::optional<Course> stored = db_.get(ref);
-        if (!stored)
-            return {RecordGone, {}};
-        if (course.code != stored->code && codeTakenNow(course.code))
-            return {CodeTaken, {}};
-        Course changed = course;
-        changed.students = stored->students;
-        db_.update(ref, changed);
-        return {QString(), ref};
-    });
+    try {
+        return Write(db_, [&]() -> CourseSaved {
+            db_.lockRecord("Course", ref.oid);
+            const std::optional<Course> stored = db_.get(ref);
+            if (!stored)
+                return {RecordGone, {}};
+            if (course.code != stored->code && codeTakenNow(course.code))
+                return {CodeTaken, {}};
+            Course changed = course;
+            changed.students = stored->students;
+            db_.update(ref, changed);
+            return {QString(), ref};
+        });
+    } catch (const DuplicateRecord&) {
+        return {CodeTaken, {}};
+    }
 }
 
 void CourseStore::remove(Reference<Course> ref) {
@@ -164,6 +175,9 @@ int CourseStore::enrolmentPosition(Reference<Course> course,
 
 Enrolment CourseStore::enrol(Reference<Course> courseRef, Reference<Student> studentRef) {
     return Write(db_, [&] {
+        // The course's list is read and written while no other desk may
+        // change it, so two enrolments at once both stay.
+        db_.lockRecord("Course", courseRef.oid);
         Enrolment result;
         const std::optional<Student> student = db_.get(studentRef);
         std::optional<Course> course = db_.get(courseRef);
@@ -189,6 +203,7 @@ Enrolment CourseStore::enrol(Reference<Course> courseRef, Reference<Student> stu
 
 void CourseStore::unenrol(Reference<Course> courseRef, Reference<Student> studentRef) {
     Write(db_, [&] {
+        db_.lockRecord("Course", courseRef.oid);
         std::optional<Course> course = db_.get(courseRef);
         if (course && course->students.removeOne(studentRef))
             db_.saveStudents(courseRef, course->students);

@@ -529,9 +529,11 @@ RecordedPayment FeesStore::recordPayment(const PaymentEntry& entry) {
         p.amount = cents;
         p.method = entry.method;
         p.remark = entry.remark;
-        // Numbers are given out inside the write lock, and the column is
-        // UNIQUE: a number is never handed out twice, and since payments
-        // are never deleted, never used again.
+        // Numbers are given out in turn (the write lock of a file, the
+        // server's lock of the subject for desks on a server), and the
+        // column is UNIQUE: a number is never handed out twice, and since
+        // payments are never deleted, never used again.
+        db_.holdSubject("receipt numbers");
         p.receiptNo =
             db_.scalar("SELECT COALESCE(MAX(receiptNo), 0) + 1 FROM Payment").toLongLong();
         result.ref = db_.insert(p);

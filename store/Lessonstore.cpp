@@ -63,6 +63,9 @@ Reference<ClassTake> LessonStore::createLesson(Reference<Course> ref, const Cour
 
 std::optional<DayLesson> LessonStore::lessonOfDay(Reference<Course> course, const QDate& day) {
     return Write(db_, [&]() -> std::optional<DayLesson> {
+        // Two desks opening the same course's day on a server: the second
+        // waits here for the first and then finds its lesson.
+        db_.lockRecord("Course", course.oid);
         std::optional<Course> chosen = db_.get(course);
         if (!chosen)
             return std::nullopt;

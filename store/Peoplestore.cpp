@@ -156,24 +156,35 @@ QVector<std::optional<P>> PeopleStore::read(const QVector<Reference<P>>& refs) {
     return out;
 }
 
+// A number is checked before it is written, and the database's own rule
+// refuses it again when another desk on a server stored it in between:
+// either way the same refusal comes back.
 template <typename P> PersonSaved<P> PeopleStore::add(const P& person) {
-    return Write(db_, [&]() -> PersonSaved<P> {
-        if (numberTakenNow<P>(person.id))
-            return {NumberTaken, {}};
-        return {QString(), db_.insert(person)};
-    });
+    try {
+        return Write(db_, [&]() -> PersonSaved<P> {
+            if (numberTakenNow<P>(person.id))
+                return {NumberTaken, {}};
+            return {QString(), db_.insert(person)};
+        });
+    } catch (const DuplicateRecord&) {
+        return {NumberTaken, {}};
+    }
 }
 
 template <typename P> PersonSaved<P> PeopleStore::change(Reference<P> ref, const P& person) {
-    return Write(db_, [&]() -> PersonSaved<P> {
-        const std::optional<P> stored = db_.get(ref);
-        if (!stored)
-            return {PersonGone, {}};
-        if (person.id != stored->id && numberTakenNow<P>(person.id))
-            return {NumberTaken, {}};
-        db_.update(ref, person);
-        return {QString(), ref};
-    });
+    try {
+        return Write(db_, [&]() -> PersonSaved<P> {
+            const std::optional<P> stored = db_.get(ref);
+            if (!stored)
+                return {PersonGone, {}};
+            if (person.id != stored->id && numberTakenNow<P>(person.id))
+                return {NumberTaken, {}};
+            db_.update(ref, person);
+            return {QString(), ref};
+        });
+    } catch (const DuplicateRecord&) {
+        return {NumberTaken, {}};
+    }
 }
 
 template <typename P> QString PeopleStore::remove(Reference<P> ref) {

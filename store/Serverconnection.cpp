@@ -95,7 +95,8 @@ bool ServerConnection::open(QString* why) {
         // desk is waited for as long as on a file, then reported.
         const std::string zone = QTimeZone::systemTimeZoneId().toStdString();
         PQclear(run("SELECT set_config('TimeZone', $1, false), "
-                    "set_config('lock_timeout', $2, false)",
+                    "set_config('lock_timeout', $2, false), "
+                    "set_config('client_min_messages', 'warning', false)",
                     {zone.empty() ? std::string("UTC") : zone, std::string("3000")}));
     } catch (const ServerFault& e) {
         if (why)

@@ -332,6 +332,12 @@ void velmoDatabase::lockRecord(const char* table, qint64 oid) {
             .executeStep();
 }
 
+void velmoDatabase::holdSubject(const char* subject) {
+    if (server_)
+        query("SELECT pg_advisory_xact_lock(hashtext(?))", {QString::fromUtf8(subject)})
+            .executeStep();
+}
+
 void velmoDatabase::beginWrite() {
     writeFailed_ = false;
     if (server_) {

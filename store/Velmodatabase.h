@@ -96,6 +96,10 @@ public:
     // ends (a server's row lock); on a file the write transaction already
     // keeps every other writer out.
     void lockRecord(const char* table, qint64 oid);
+    // Holds a subject (numbers handed out in turn, the daily backup) for
+    // this transaction: other desks asking for it wait until it ends. On a
+    // file the write transaction already does.
+    void holdSubject(const char* subject);
 
     // Typed record access by object identifier.
     template <typename T> Reference<T> insert(const T& record);

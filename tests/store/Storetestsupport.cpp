@@ -3,20 +3,53 @@
 #include "Clock.h"
 #include "Velmodatabase.h"
 
+#include "Serverconnection.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+
+QString TestServer() {
+    return qEnvironmentVariable("VELMO_TEST_SERVER");
+}
+
+QString PrepareServerFolder(const QString& folder) {
+    static int made = 0;
+    const QString schema =
+        QString("t%1_%2_%3").arg(QCoreApplication::applicationPid()).arg(++made).arg(
+            QDateTime::currentMSecsSinceEpoch() % 100000);
+    ServerConnection admin(TestServer().toStdString());
+    QString why;
+    if (!admin.open(&why))
+        qFatal("cannot reach the test server: %s", qPrintable(why));
+    admin.exec("CREATE SCHEMA " + schema.toStdString());
+    WriteFile(folder + "/" + ServerSettingsFile,
+              (TestServer() + " options='-csearch_path=" + schema + "'\n").toUtf8());
+    return schema;
+}
+
+void DropServerSchema(const QString& schema) {
+    ServerConnection admin(TestServer().toStdString());
+    if (admin.open(nullptr))
+        admin.exec("DROP SCHEMA IF EXISTS " + schema.toStdString() + " CASCADE");
+}
 
 FreshDatabase::FreshDatabase() : previous_(QDir::currentPath()) {
     velmoDatabase& db = Database();
     db.close();
     db.databaseFolder.clear();
     QDir::setCurrent(dir_.path());
+    if (OnTestServer())
+        schema_ = PrepareServerFolder(dir_.path());
     if (!db.open("Tavelin"))
         qFatal("cannot open the test database: %s", qPrintable(db.lastError()));
 }
 
 FreshDatabase::~FreshDatabase() {
     Database().close();
+    if (!schema_.isEmpty())
+        DropServerSchema(schema_);
     Database().databaseFolder.clear();
     QDir::setCurrent(previous_);
     SetClockForTest(0);
@@ -39,6 +72,30 @@ QStringList StoredRows(velmoDatabase& db, const QStringList& except) {
     db.commit();
     rows.sort();
     return rows;
+}
+
+void AddFailingTrigger(const std::string& name, const std::string& timing,
+                       const std::string& table, const std::string& condition) {
+    velmoDatabase& db = Database();
+    const std::string when = condition.empty() ? "TRUE" : condition;
+    if (db.onServer()) {
+        db.execute("CREATE FUNCTION " + name +
+                   "_refuses() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF " + when +
+                   " THEN RAISE EXCEPTION 'broken half-way'; END IF; IF TG_OP = 'DELETE' THEN "
+                   "RETURN OLD; END IF; RETURN NEW; END $$");
+        db.execute("CREATE TRIGGER " + name + " " + timing + " ON " + table +
+                   " FOR EACH ROW EXECUTE FUNCTION " + name + "_refuses()");
+    } else {
+        db.execute("CREATE TRIGGER " + name + " " + timing + " ON " + table + " WHEN " + when +
+                   " BEGIN SELECT RAISE(FAIL, 'broken half-way'); END");
+    }
+    db.commit();
+}
+
+void DropFailingTrigger(const std::string& name, const std::string& table) {
+    velmoDatabase& db = Database();
+    db.execute("DROP TRIGGER " + name + (db.onServer() ? " ON " + table : std::string()));
+    db.commit();
 }
 
 QByteArray BytesOfFile(const QString& path) {

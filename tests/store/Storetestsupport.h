@@ -3,12 +3,18 @@
 // FreshDatabase: each test function that touches records makes one; it
 // closes the program's database, moves into a new empty folder and opens
 // "Tavelin" there. Closing it puts the clock and the current folder back.
+//
+// When VELMO_TEST_SERVER holds a connection string, the same tests run on
+// that server instead: each FreshDatabase gets a schema of its own there,
+// named in the folder's server settings file, and drops it at the end.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <string>
 
 class velmoDatabase;
 
@@ -19,11 +25,44 @@ public:
     FreshDatabase(const FreshDatabase&) = delete;
     FreshDatabase& operator=(const FreshDatabase&) = delete;
     QString folder() const { return dir_.path(); }
+    // The server schema of this database; empty on a file.
+    QString serverSchema() const { return schema_; }
 
 private:
     QTemporaryDir dir_;
     QString previous_;
+    QString schema_;
 };
+
+// The test server's connection string (VELMO_TEST_SERVER); empty when the
+// tests run on files.
+QString TestServer();
+// Whether the tests run on a server.
+inline bool OnTestServer() {
+    return !TestServer().isEmpty();
+}
+// Writes the server settings file into folder for a new empty schema on
+// the test server; returns the schema's name.
+QString PrepareServerFolder(const QString& folder);
+// Drops a schema PrepareServerFolder made.
+void DropServerSchema(const QString& schema);
+
+// Makes the database refuse a change half-way, on either engine: a
+// trigger `name` at `timing` ("AFTER INSERT", "BEFORE DELETE" ...) on
+// table that fails with "broken half-way" whenever condition (an SQL
+// condition over NEW, OLD and the tables; empty for always) holds.
+void AddFailingTrigger(const std::string& name, const std::string& timing,
+                       const std::string& table, const std::string& condition = {});
+
+void DropFailingTrigger(const std::string& name, const std::string& table);
+
+// Leaves a test that is about a database file (its lock, its bytes, its
+// start-up check) when the tests run on a server.
+#define SKIP_ON_SERVER()                                                                          \
+    do {                                                                                           \
+        if (OnTestServer())                                                                        \
+            QSKIP("about the database file");                                                      \
+    } while (false)
 
 // Every row of every table of db except those named, as sorted texts, to
 // compare two states of the records; ends the read.

@@ -129,6 +129,7 @@ void TestBackupStore::archiveGivesBackTheRecords() {
 }
 
 void TestBackupStore::archiveRefusedOverTheDatabaseFile() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     addRecords();
     const QByteArray before = BytesOfFile(Database().filePath());
@@ -139,6 +140,7 @@ void TestBackupStore::archiveRefusedOverTheDatabaseFile() {
 }
 
 void TestBackupStore::heldDatabaseFailsTheBackupWithAReason() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     addRecords();
     SQLite::Database other(Database().filePath().toStdString(), SQLite::OPEN_READWRITE);
@@ -157,6 +159,7 @@ void TestBackupStore::heldDatabaseFailsTheBackupWithAReason() {
 }
 
 void TestBackupStore::refusedRestoreChangesNothing() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     addRecords();
     const QString notes = fresh.folder() + "/notes.txt";

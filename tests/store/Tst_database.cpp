@@ -1,6 +1,7 @@
 // The records on SQLite: tables, cursors, transactions, the relations and
 // their refusals, schema upgrades, files that are not databases, dates past
 // 2038, the second-copy check and the folder check.
+#include "Peoplestore.h"
 #include "Storetestsupport.h"
 
 #include "Foldercheck.h"
@@ -86,6 +87,7 @@ private slots:
 };
 
 void TestDatabase::createsTheTablesInAnEmptyFolder() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     velmoDatabase& db = Database();
     QVERIFY(db.isOpen());
@@ -218,6 +220,7 @@ void TestDatabase::transactionBeginsWithTheFirstStatementAfterCommit() {
 }
 
 void TestDatabase::beginTransactionTakesTheWriteLock() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     velmoDatabase& db = Database();
     db.commit();
@@ -341,7 +344,7 @@ void TestDatabase::referencedRecordsAreNotDeleted() {
     db.commit();
 
     auto refuse = [&](auto ref) {
-        QVERIFY_THROWS_EXCEPTION(SQLite::Exception, db.remove(ref));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, db.remove(ref));
         db.rollback();
         QVERIFY(db.get(ref));
     };
@@ -364,21 +367,23 @@ void TestDatabase::namesSortByCodePage950() {
     velmoDatabase& db = Database();
     // By Unicode these would come 一 李 王 陳; by code page 950 (stroke
     // count) 一 王 李 陳.
+    int id = 0;
     for (const char* name : {"陳", "李", "王", "一"})
-        db.insert(student(0, QString::fromUtf8(name)));
-    velmoCursor<Student> cursor;
-    cursor.select("ORDER BY chineseName COLLATE CP950");
-    QStringList order;
-    for (const Student& s : cursor.records())
-        order << s.chineseName;
-    QCOMPARE(order, QStringList({"一", "王", "李", "陳"}));
+        db.insert(student(++id, QString::fromUtf8(name)));
     db.commit();
+    PersonFilter byName;
+    byName.order = PersonOrder::ByName;
+    QStringList order;
+    for (const auto& row : PeopleStore().list<Student>(byName))
+        order << row.chineseName;
+    QCOMPARE(order, QStringList({"一", "王", "李", "陳"}));
 }
 
 // A file written by an older program whose Student table holds a column
 // that is no longer described: opening it drops the column and keeps the
 // rows, their identifiers and the references to them.
 void TestDatabase::upgradeDropsColumnsNoLongerDescribed() {
+    SKIP_ON_SERVER();
     Reference<Student> s1, s2;
     Reference<Course> c;
     QString folder;
@@ -428,6 +433,7 @@ void TestDatabase::upgradeDropsColumnsNoLongerDescribed() {
 }
 
 void TestDatabase::fileThatIsNotADatabaseIsLeftUnchanged() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     velmoDatabase& db = Database();
     db.close();
@@ -454,6 +460,7 @@ void TestDatabase::fileThatIsNotADatabaseIsLeftUnchanged() {
 // A file of a later version is refused rather than "upgraded" backwards,
 // which would drop the columns that version added.
 void TestDatabase::fileOfALaterVersionIsRefused() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     velmoDatabase& db = Database();
     db.insert(student(1, "甲"));
@@ -502,10 +509,14 @@ void TestDatabase::secondCopyIsCounted() {
     FreshDatabase fresh;
     QCOMPARE(Database().attachedProcesses(), 1);
     {
+        // One copy a file; on a server every desk works, each counting
+        // only itself.
         velmoDatabase second;
         QVERIFY(second.open("Tavelin"));
-        QCOMPARE(second.attachedProcesses(), 2);
+        QCOMPARE(second.attachedProcesses(), OnTestServer() ? 1 : 2);
         QCOMPARE(Database().attachedProcesses(), 1);
+        if (OnTestServer())
+            return;
     }
     {
         // The refusal follows the file: another folder is another centre.

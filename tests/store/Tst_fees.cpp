@@ -327,10 +327,12 @@ void TestFees::receiptNumbersAreUniqueAcrossConnections() {
     FreshDatabase fresh;
     const Reference<Student> s = AddStudent(1, "甲");
     Database().commit();
-    const QString file = Database().filePath();
     constexpr int each = 40;
+    // A second desk on the same records: the same folder, hence the same
+    // file or the same server.
     velmoDatabase other;
-    QVERIFY(other.open("Tavelin", file));
+    other.databaseFolder = fresh.folder();
+    QVERIFY(other.open("Tavelin"));
     if (other.attachedProcesses() >= 2)
         QSKIP("one copy holds a database file; two desks at once are a server's case");
     QStringList failures;

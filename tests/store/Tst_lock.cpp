@@ -75,6 +75,7 @@ private slots:
 };
 
 void TestLock::twoRuntimeFoldersOnOneFileAreRefused() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     Database().close();
     QTemporaryDir runA, runB;
@@ -114,6 +115,7 @@ void TestLock::twoCentresInTwoFoldersBothRun() {
 }
 
 void TestLock::anotherPathToTheSameFileIsRefused() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     // The same file in another folder (a hard link): the same centre.
     QTemporaryDir elsewhere;
@@ -133,6 +135,7 @@ void TestLock::anotherPathToTheSameFileIsRefused() {
 }
 
 void TestLock::plantedLinksAreNotFollowed() {
+    SKIP_ON_SERVER();
     QTemporaryDir data, run, tmp, victim;
     const QString target = victim.filePath("chosen-by-another-user");
     // Links where a lock named after the database might be looked for.
@@ -179,6 +182,7 @@ void TestLock::plantedLinksAreNotFollowed() {
 }
 
 void TestLock::lockDiesWithTheCopy() {
+    SKIP_ON_SERVER();
     QTemporaryDir data, run;
     {
         OtherCopy first(data.path(), run.path());

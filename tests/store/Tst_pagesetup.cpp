@@ -64,6 +64,7 @@ void TestPageSetup::keptAsOneRecord() {
 }
 
 void TestPageSetup::unchangedSetupWritesNothing() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     SettingsStore store;
     const PrintPreviewSetup letter{6, 279.4, 215.9};
@@ -80,6 +81,7 @@ void TestPageSetup::unchangedSetupWritesNothing() {
 }
 
 void TestPageSetup::busyDatabaseKeepsThePreviousSetup() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     SettingsStore store;
     const PrintPreviewSetup a4{1, 297, 210};

@@ -62,6 +62,7 @@ void TestReportStore::readsHoldNoTransaction() {
 }
 
 void TestReportStore::readsGoOnWhileAnotherProgramWrites() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     MarchLessons m;
     SQLite::Database other((fresh.folder() + "/Tavelin.vel").toStdString(), SQLite::OPEN_READWRITE);
@@ -98,6 +99,7 @@ void TestReportStore::removalTakesOnlyLessonsWithoutAttendance() {
 }
 
 void TestReportStore::removalOnAHeldDatabaseKeepsEveryLesson() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     MarchLessons m;
     AddLesson(m.a1, m.t1, At(2026, 3, 6, 10), 100, 2);

@@ -137,6 +137,7 @@ void TestRestore::archiveKinds_data() {
 }
 
 void TestRestore::archiveKinds() {
+    SKIP_ON_SERVER();
     QFETCH(QList<QStringList>, change);
     QFETCH(QString, refusal);
     QFETCH(QStringList, leftOut);
@@ -190,6 +191,7 @@ void TestRestore::archiveKinds() {
 }
 
 void TestRestore::archiveOfZerosLargerThanTheDiskIsNotUnpacked() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     addRecords();
     QTemporaryDir scratch;
@@ -218,6 +220,7 @@ void TestRestore::archiveOfZerosLargerThanTheDiskIsNotUnpacked() {
 }
 
 void TestRestore::leftoversOfTheProgramAreRemovedAndNothingElse() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     const QString folder = fresh.folder();
     const QString one = folder + "/one", two = folder + "/two", other = folder + "/other";

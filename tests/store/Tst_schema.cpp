@@ -130,6 +130,7 @@ void TestSchema::fingerprintIsPinnedToTheVersion() {
 }
 
 void TestSchema::versionOneFileKeepsEveryRow() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     Database().close();
     QFile::remove("Tavelin.vel");

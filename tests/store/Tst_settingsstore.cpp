@@ -143,6 +143,7 @@ void TestSettingsStore::pageSetupKeepsTheLastPaper() {
 }
 
 void TestSettingsStore::heldDatabaseIsReportedAndNothingChanges() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     SettingsStore store;
     store.saveCentreName("舊名");

@@ -169,6 +169,7 @@ void TestTransactions::changeLeftOpenOutsideAGuardIsNeverCommittedLater() {
 }
 
 void TestTransactions::readGuardEndsItsTransaction() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     velmoDatabase& db = Database();
     QCOMPARE(count("Student"), 0);
@@ -181,6 +182,7 @@ void TestTransactions::readGuardEndsItsTransaction() {
 }
 
 void TestTransactions::busyDatabaseIsReportedWithinSeconds() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     velmoDatabase& db = Database();
     SQLite::Database other((fresh.folder() + "/Tavelin.vel").toStdString(), SQLite::OPEN_READWRITE);
@@ -198,6 +200,7 @@ void TestTransactions::busyDatabaseIsReportedWithinSeconds() {
 }
 
 void TestTransactions::busyDatabaseAtOpeningIsReported() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     Database().close();
     SQLite::Database other((fresh.folder() + "/Tavelin.vel").toStdString(), SQLite::OPEN_READWRITE);
@@ -212,6 +215,7 @@ void TestTransactions::busyDatabaseAtOpeningIsReported() {
 }
 
 void TestTransactions::fullDiskIsReported() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     const QString folder = fresh.folder() + "/small";
     SmallDisk disk(folder, "size=256k");
@@ -238,6 +242,7 @@ void TestTransactions::fullDiskIsReported() {
 // a change needs cannot be made. (As root, the test writes as another user
 // for the moment, since root may write anywhere.)
 void TestTransactions::readOnlyFileIsReported() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     velmoDatabase& db = Database();
     Write(db, [&] { db.insert(student(1, "甲")); });
@@ -287,6 +292,7 @@ void TestTransactions::faultsNameTheirCause() {
 // A column this build does not describe (added by another build at the
 // same version) keeps its values through openings and changes.
 void TestTransactions::unknownColumnKeepsItsData() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     velmoDatabase& db = Database();
     Teacher t;

@@ -222,10 +222,7 @@ void TestCourseStore::failedRemoveLeavesEverything() {
     const Reference<Course> c = AddCourse("A1", "課", t);
     CourseStore().enrol(c, s);
     AddLessons(c, t, s, 3);
-    Write(Database(), [] {
-        Database().execute("CREATE TRIGGER failing BEFORE DELETE ON Course BEGIN "
-                           "SELECT RAISE(FAIL, 'broken half-way'); END");
-    });
+    AddFailingTrigger("failing", "BEFORE DELETE", "Course");
     QVERIFY_THROWS_EXCEPTION(velmoError, CourseStore().remove(c));
     QVERIFY(!Database().inTransaction());
     AddStudent(2, "之後");

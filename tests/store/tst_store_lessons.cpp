@@ -210,16 +210,13 @@ void TestLessonStore::enrolledAddedWholeOrNotAtAll() {
     const Reference<ClassTake> lesson = c.lesson();
 
     // The third insert fails: the first two are not kept either.
-    Database().execute("CREATE TRIGGER refuseThird BEFORE INSERT ON Attendance "
-                       "WHEN (SELECT count(*) FROM Attendance) >= 2 "
-                       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    Database().commit();
+    AddFailingTrigger("refuseThird", "BEFORE INSERT", "Attendance",
+                      "(SELECT count(*) FROM Attendance) >= 2");
     QVERIFY_THROWS_EXCEPTION(velmoError, store.addEnrolled(lesson));
     QVERIFY(!Database().inTransaction());
     QCOMPARE(Count("SELECT count(*) FROM Attendance"), 0);
 
-    Database().execute("DROP TRIGGER refuseThird");
-    Database().commit();
+    DropFailingTrigger("refuseThird", "Attendance");
     QCOMPARE(store.addEnrolled(lesson), QString());
     QCOMPARE(Ids(store.attendanceRows(lesson)), QStringList({"10", "20", "30"}));
     QCOMPARE(Count("SELECT count(*) FROM Attendance WHERE status = 0"), 3);
@@ -318,6 +315,7 @@ void TestLessonStore::teacherChangesTheLessonOnly() {
 }
 
 void TestLessonStore::busyDatabaseReportedWithinSeconds() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     Centre c;
     LessonStore store;

@@ -40,11 +40,6 @@ template <typename P> qint64 Count() {
     return Database().scalar(std::string("SELECT count(*) FROM ") + Table<P>::name).toLongLong();
 }
 
-// Runs a raw statement as a test's own setup (triggers, fixtures).
-void Exec(const std::string& sql, const QVariantList& params = {}) {
-    Write(Database(), [&] { Database().execute(sql, params); });
-}
-
 } // namespace
 
 class TestPeopleStore : public QObject {
@@ -260,8 +255,7 @@ void TestPeopleStore::readByReferences() {
 // next change commits no half-done person.
 void TestPeopleStore::failedAddLeavesNothing() {
     FreshDatabase fresh;
-    Exec("CREATE TRIGGER failing AFTER INSERT ON Student WHEN NEW.id = 13 BEGIN "
-         "SELECT RAISE(FAIL, 'broken half-way'); END");
+    AddFailingTrigger("failing", "AFTER INSERT", "Student", "NEW.id = 13");
     PeopleStore store;
     QVERIFY_THROWS_EXCEPTION(velmoError, store.add(Person<Student>(13, "半途")));
     QVERIFY(!Database().inTransaction());
@@ -273,8 +267,7 @@ void TestPeopleStore::failedChangeLeavesPersonAsItWas() {
     FreshDatabase fresh;
     PeopleStore store;
     const Reference<Student> s = AddStudent(1, "原名");
-    Exec("CREATE TRIGGER failing AFTER UPDATE ON Student BEGIN "
-         "SELECT RAISE(FAIL, 'broken half-way'); END");
+    AddFailingTrigger("failing", "AFTER UPDATE", "Student");
     try {
         store.change(s, Person<Student>(2, "新名"));
         QFAIL("the change went through");
@@ -282,7 +275,7 @@ void TestPeopleStore::failedChangeLeavesPersonAsItWas() {
         // The user reads a cause in Chinese first.
         QVERIFY(e.message().startsWith("資料庫錯誤"));
     }
-    Exec("DROP TRIGGER failing");
+    DropFailingTrigger("failing", "Student");
     AddTeacher(1, "之後");
     const std::optional<Student> stored = store.read(s);
     QCOMPARE(stored->id, 1);

@@ -1,0 +1,37 @@
+#!/bin/sh
+# Runs a command against a throwaway PostgreSQL cluster: made in a
+# temporary folder by the postgres user, listening on a free port of
+# 127.0.0.1 only, named to the command in VELMO_TEST_SERVER, and removed
+# again afterwards, whatever the command's result.
+#   scripts/servertest.sh ctest --test-dir build-store
+set -eu
+bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+if [ -z "$bin" ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends postgresql
+    bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
+fi
+as_postgres() {
+    if [ "$(id -un)" = postgres ]; then "$@"; elif [ "$(id -u)" -eq 0 ]; then
+        runuser -u postgres -- "$@"
+    else sudo -u postgres "$@"; fi
+}
+cluster=$(mktemp -d /tmp/velmo-pg.XXXXXX)
+chmod 755 "$cluster"
+chown postgres "$cluster" 2>/dev/null || true
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+stop() {
+    as_postgres "$bin/pg_ctl" -D "$cluster/data" -m immediate stop >/dev/null 2>&1 || true
+    rm -rf "$cluster"
+}
+trap stop EXIT INT TERM
+as_postgres "$bin/initdb" -D "$cluster/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >/dev/null
+as_postgres "$bin/pg_ctl" -D "$cluster/data" -l "$cluster/data/log" -w \
+    -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$cluster -c fsync=off -c max_connections=60" \
+    start >/dev/null
+VELMO_TEST_SERVER="host=127.0.0.1 port=$port user=postgres dbname=postgres"
+export VELMO_TEST_SERVER
+echo "velmo: test server on 127.0.0.1:$port"
+"$@"

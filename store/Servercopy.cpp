@@ -1,0 +1,162 @@
+#include "Servercopy.h"
+
+#include "Schema.h"
+#include "Serverconnection.h"
+#include "Velmostatement.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <libpq-fe.h>
+
+#include <QFile>
+
+#include <charconv>
+
+namespace {
+
+// Rows are read from the server in batches, so that a register of years
+// never sits in memory at once.
+constexpr int BatchRows = 20000;
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names)
+        out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+bool hasOid(const Schema::TableDefinition& table) {
+    return !table.columns.empty() && table.columns.front() == "oid";
+}
+
+// The rows of the table in a stable order: by identifier, or by every
+// column where there is none.
+std::string orderOf(const Schema::TableDefinition& table) {
+    return hasOid(table) ? "oid" : joined(table.columns);
+}
+
+// One value of a server row bound to the file's statement in its own type.
+void bindValue(SQLite::Statement& insert, int n, const velmoColumn& value) {
+    if (value.isNull())
+        insert.bind(n);
+    else if (value.isInteger())
+        insert.bind(n, static_cast<int64_t>(value.getInt64()));
+    else if (value.isFloat())
+        insert.bind(n, value.getDouble());
+    else
+        insert.bind(n, value.getString());
+}
+
+void copyTableToFile(ServerConnection& server, SQLite::Database& file,
+                     const Schema::TableDefinition& table) {
+    const std::string cols = joined(table.columns);
+    std::string marks;
+    for (size_t i = 0; i < table.columns.size(); ++i)
+        marks += i ? ", ?" : "?";
+    SQLite::Statement insert(file, "INSERT INTO " + table.name + "(" + cols + ") VALUES(" +
+                                       marks + ")");
+    server.exec("DECLARE rows_out NO SCROLL CURSOR FOR SELECT " + cols + " FROM " + table.name +
+                " ORDER BY " + orderOf(table));
+    for (;;) {
+        pg_result* batch = server.run("FETCH " + std::to_string(BatchRows) + " FROM rows_out", {});
+        const int rows = PQntuples(batch);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < static_cast<int>(table.columns.size()); ++c)
+                bindValue(insert, c + 1, velmoColumn(batch, r, c));
+            insert.exec();
+            insert.reset();
+        }
+        PQclear(batch);
+        if (rows < BatchRows)
+            break;
+    }
+    server.exec("CLOSE rows_out");
+}
+
+// One value of a file row in the server's text form; doubles in the
+// shortest text that reads back as the same number.
+std::optional<std::string> textOf(const SQLite::Column& value) {
+    if (value.isNull())
+        return std::nullopt;
+    if (value.isFloat()) {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, value.getDouble()).ptr;
+        return std::string(text, end);
+    }
+    return value.getString();
+}
+
+void copyTableToServer(SQLite::Database& file, ServerConnection& server,
+                       const Schema::TableDefinition& table) {
+    SQLite::Statement read(file, "SELECT " + joined(table.columns) + " FROM " + table.name +
+                                     " ORDER BY " + orderOf(table));
+    std::vector<std::vector<std::optional<std::string>>> rows;
+    const auto send = [&] {
+        if (!rows.empty())
+            server.copyIn(table.name, table.columns, rows);
+        rows.clear();
+    };
+    while (read.executeStep()) {
+        std::vector<std::optional<std::string>> row;
+        row.reserve(table.columns.size());
+        for (int c = 0; c < static_cast<int>(table.columns.size()); ++c)
+            row.push_back(textOf(read.getColumn(c)));
+        rows.push_back(std::move(row));
+        if (rows.size() >= BatchRows)
+            send();
+    }
+    send();
+    // New records go on from the highest identifier copied.
+    if (hasOid(table))
+        server.exec("SELECT setval(pg_get_serial_sequence('" + table.name +
+                    "', 'oid'), COALESCE(max(oid), 0) + 1, false) FROM " + table.name);
+}
+
+} // namespace
+
+bool CopyServerToFile(ServerConnection& server, const QString& target, QString* error) {
+    try {
+        QFile::remove(target);
+        SQLite::Database file(target.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        Schema::apply(file);
+        file.exec("PRAGMA foreign_keys = OFF");
+        // One reading of the server: every table as of the same moment.
+        server.abandon();
+        server.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        SQLite::Transaction tx(file);
+        for (const auto& table : Schema::tables())
+            copyTableToFile(server, file, table);
+        tx.commit();
+        server.exec("COMMIT");
+        file.exec("PRAGMA foreign_keys = ON");
+        return true;
+    } catch (const std::exception& e) {
+        server.abandon();
+        if (error)
+            *error = "不能從資料庫伺服器讀出資料.\n" + QString::fromUtf8(e.what()).trimmed();
+        return false;
+    }
+}
+
+void CopyFileToServer(const QString& source, ServerConnection& server) {
+    SQLite::Database file(source.toStdString(), SQLite::OPEN_READONLY);
+    const auto tables = Schema::tables();
+    std::vector<std::string> names;
+    for (const auto& table : tables)
+        names.push_back(table.name);
+    server.abandon();
+    server.exec("BEGIN");
+    try {
+        // Other desks wait for the whole replacement; they never read a
+        // half-restored register.
+        server.exec("LOCK TABLE " + joined(names) + " IN ACCESS EXCLUSIVE MODE");
+        server.exec("TRUNCATE " + joined(names));
+        for (const auto& table : tables)
+            copyTableToServer(file, server, table);
+        server.exec("COMMIT");
+    } catch (...) {
+        server.abandon();
+        throw;
+    }
+}
