@@ -115,6 +115,7 @@ class TestSchema : public QObject {
 private slots:
     void fingerprintIsPinnedToTheVersion();
     void versionOneFileKeepsEveryRow();
+    void versionTwoFileGainsTheMailLog();
 };
 
 // A definition changed without a new version (and its step) fails here.
@@ -122,7 +123,7 @@ void TestSchema::fingerprintIsPinnedToTheVersion() {
     const struct {
         int version;
         const char* fingerprint;
-    } pinned[] = {{1, "7d1e9f4f6567fcfe"}, {2, "8098340bcb35ed7d"}};
+    } pinned[] = {{1, "7d1e9f4f6567fcfe"}, {2, "8098340bcb35ed7d"}, {3, "3a0114a7a18c8453"}};
     const auto* row = std::find_if(std::begin(pinned), std::end(pinned),
                                    [](const auto& p) { return p.version == Schema::Version; });
     QVERIFY2(row != std::end(pinned), "the current version has no pinned fingerprint");
@@ -194,6 +195,49 @@ void TestSchema::versionOneFileKeepsEveryRow() {
     QFile f("Tavelin.vel");
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), bytes);
+}
+
+// A file of the fees version: its rows stay and the mail log is added,
+// ready for entries.
+void TestSchema::versionTwoFileGainsTheMailLog() {
+    FreshDatabase fresh;
+    Database().close();
+    QFile::remove("Tavelin.vel");
+    {
+        SQLite::Database old("Tavelin.vel", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        for (const char* sql : VersionOneLayout)
+            old.exec(sql);
+        for (const char* sql : VersionOneRows)
+            old.exec(sql);
+        old.exec("ALTER TABLE Teacher ADD COLUMN payBasis INTEGER NOT NULL DEFAULT 0");
+        old.exec("ALTER TABLE Teacher ADD COLUMN payRate REAL NOT NULL DEFAULT 0");
+        old.exec("CREATE TABLE Payment(oid INTEGER PRIMARY KEY, student INTEGER REFERENCES "
+                 "Student(oid) ON DELETE RESTRICT, payDate INTEGER NOT NULL DEFAULT -1, amount "
+                 "INTEGER NOT NULL DEFAULT 0, method TEXT NOT NULL DEFAULT '', receiptNo INTEGER "
+                 "NOT NULL DEFAULT 0 UNIQUE, remark TEXT NOT NULL DEFAULT '', voided INTEGER NOT "
+                 "NULL DEFAULT 0, voidReason TEXT NOT NULL DEFAULT '')");
+        old.exec("CREATE INDEX Payment_student ON Payment(student, payDate)");
+        old.exec("INSERT INTO Payment VALUES(1, 1, 1772416800, 12050, '現金', 1, '', 0, '')");
+        old.exec("PRAGMA user_version = 2");
+    }
+    velmoDatabase& db = Database();
+    QVERIFY2(db.open("Tavelin"), qPrintable(db.lastError()));
+    QCOMPARE(db.scalar("PRAGMA user_version").toInt(), 3);
+    QCOMPARE(rowsOf("Payment", 9), QStringList{"1|1|1772416800|12050|現金|1||0|"});
+    QCOMPARE(rowsOf("Setting", 2), QStringList{"centreName|星光補習社"});
+    QCOMPARE(columnsOf("MailLog"), (QStringList{"oid", "sentAt", "student", "recipient", "address",
+                                                "subject", "sent", "reason"}));
+    db.execute("INSERT INTO MailLog(sentAt, student, recipient, address, subject, sent) "
+               "VALUES(1772416800, 1, '張三', 'a@b.hk', '通知', 1)");
+    // Deleting the student later keeps the entry, without its reference.
+    db.execute("DELETE FROM Attendance");
+    db.execute("DELETE FROM Course_students");
+    db.execute("DELETE FROM Payment");
+    db.execute("DELETE FROM Student WHERE oid = 1");
+    QVERIFY(!db.scalar("SELECT student FROM MailLog").isValid() ||
+            db.scalar("SELECT student FROM MailLog").isNull());
+    QCOMPARE(db.scalar("SELECT recipient FROM MailLog").toString(), "張三");
+    db.rollback();
 }
 
 QTEST_GUILESS_MAIN(TestSchema)
