@@ -5,6 +5,7 @@
 
 #include "Mailing.h"
 #include "Mailstore.h"
+#include "Smtpsink.h"
 #include "Velmodatabase.h"
 #include "Writetransaction.h"
 
@@ -18,48 +19,6 @@
 #include <QTest>
 
 namespace {
-
-// The test mail server: started on a free port, stopped by stop() or at
-// the end of the test.
-class SmtpSink {
-public:
-    SmtpSink() {
-        const QString python =
-            QFile::exists("/usr/bin/python3") ? QString("/usr/bin/python3") : QString("python3");
-        process_.start(python, {QString(VELMO_SMTPSINK), inbox_.path()});
-        if (process_.waitForStarted(10000) && process_.waitForReadyRead(20000))
-            port_ = process_.readLine().trimmed().toInt();
-        if (port_ == 0)
-            qWarning("the test mail server did not start: %s",
-                     process_.readAllStandardError().constData());
-    }
-    ~SmtpSink() { stop(); }
-    void stop() {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(10000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    int port() const { return port_; }
-    // The messages received, in order of arrival.
-    QVector<QJsonObject> messages() const {
-        QVector<QJsonObject> out;
-        for (int n = 1;; ++n) {
-            QFile f(QDir(inbox_.path()).filePath(QString("%1.json").arg(n)));
-            if (!f.open(QIODevice::ReadOnly))
-                return out;
-            out << QJsonDocument::fromJson(f.readAll()).object();
-        }
-    }
-
-private:
-    QTemporaryDir inbox_;
-    QProcess process_;
-    int port_ = 0;
-};
 
 Reference<Student> addStudent(qint32 id, const QString& name, const QString& email) {
     Student s;
