@@ -1,8 +1,9 @@
 #include "Tcentrenameform.h"
 
-#include "Centrename.h"
+#include "Messageboxes.h"
 #include "Modalseam.h"
-#include "Velmodatabase.h"
+#include "Settingsstore.h"
+#include "Storecall.h"
 #include "Windowactions.h"
 
 #include <QLabel>
@@ -18,19 +19,33 @@ TCentreNameForm::TCentreNameForm(QWidget* owner, const QString& current) : QDial
     centreName->setObjectName("centreName");
     centreName->setGeometry(24, 50, 430, 28);
     auto* ok = MakeAction(this, "okAction", "確定 F4", Qt::Key_F4, [this] { accept(); });
-    auto* cancel = MakeAction(this, "cancelAction", "取消 Esc", Qt::Key_Escape, [this] { reject(); });
+    auto* cancel =
+        MakeAction(this, "cancelAction", "取消 Esc", Qt::Key_Escape, [this] { reject(); });
     MakeActionButton(this, "okButton", ok, 214, 96, 110, 33)->setDefault(true);
     MakeActionButton(this, "cancelButton", cancel, 344, 96, 110, 33);
 }
 
-QString TCentreNameForm::name() const { return centreName->text(); }
+QString TCentreNameForm::name() const {
+    return centreName->text();
+}
 
 bool AskCentreName(QWidget* owner) {
-    velmoDatabase& db = Database();
-    TCentreNameForm form(owner, CentreName(db));
-    if (ShowModal(&form) != QDialog::Accepted)
+    QString typed;
+    if (!StoreCall(owner, [&] { typed = SettingsStore().centreName(); }))
         return false;
-    SetCentreName(db, form.name());
-    db.commit();
-    return true;
+    // A blank name would leave the main window and every printout without
+    // a heading: it is refused and the form asked again; a name that cannot
+    // be stored is asked again with what was typed.
+    for (;;) {
+        TCentreNameForm form(owner, typed);
+        if (ShowModal(&form) != QDialog::Accepted)
+            return false;
+        typed = form.name();
+        if (typed.trimmed().isEmpty()) {
+            InfoBox("補習社名稱不能空白.", owner);
+            continue;
+        }
+        if (StoreCall(owner, [&] { SettingsStore().saveCentreName(typed); }))
+            return true;
+    }
 }

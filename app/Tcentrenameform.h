@@ -14,5 +14,6 @@ public:
     QLineEdit* centreName;
 };
 
-// Asks for the name and stores it (committed); false when cancelled.
+// Asks for the name and stores it; a blank name is refused and asked
+// again. False when cancelled.
 bool AskCentreName(QWidget* owner);

@@ -1,10 +1,11 @@
 #include "Tmainform.h"
 
-#include "Centrename.h"
 #include "Cp950.h"
 #include "Helpfiles.h"
 #include "Messageboxes.h"
 #include "Modalseam.h"
+#include "Settingsstore.h"
+#include "Storecall.h"
 #include "Tattendanceform.h"
 #include "Tbackupform.h"
 #include "Tcentrenameform.h"
@@ -130,14 +131,20 @@ void TMainForm::FormShow() {
     startupFailed = false;
     velmoDatabase& db = Database();
     if (!db.open("Tavelin")) {
-        refuseStartup("資料庫開啟錯誤.");
+        // The cause follows on a second line.
+        const QString reason = db.lastError();
+        refuseStartup(reason.isEmpty() ? "資料庫開啟錯誤." : "資料庫開啟錯誤.\n" + reason);
         return;
     }
     if (db.attachedProcesses() >= 2) {
         refuseStartup("資料庫不能同時開啟.");
         return;
     }
-    if (!HasCentreName(db))
+    // A centre without a name (never given, or left blank by an older
+    // version) is asked for one.
+    QString name;
+    StoreCall(this, [&] { name = SettingsStore().centreName(); });
+    if (name.trimmed().isEmpty())
         AskCentreName(this);
     showCentreName();
     TBackupForm backup(this);
@@ -151,8 +158,9 @@ void TMainForm::refuseStartup(const QString& message) {
 }
 
 void TMainForm::showCentreName() {
-    const QString name = CentreName(Database());
-    Database().commit();
+    QString name;
+    if (!StoreCall(this, [&] { name = SettingsStore().centreName(); }))
+        return;
     companyName->setText(name);
     QFont f = companyName->font();
     if (Cp950Length(name) > 30)
@@ -174,7 +182,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     velmoDatabase& db = Database();
-    if (!db.isOpen()) {
+    // A copy refused because another copy has the file makes no backup.
+    if (!db.isOpen() || db.attachedProcesses() >= 2) {
         event->accept();
         return;
     }
@@ -193,7 +202,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::helpActionExecute() {
-    OpenHelp("index.htm");
+    OpenHelp("index.htm", this);
 }
 void TMainForm::teacherActionExecute() {
     runModule<TTeacherListForm>(this);

@@ -3,15 +3,17 @@
 #include "Chooser.h"
 #include "Datetime.h"
 #include "Formprinter.h"
+#include "Helpfiles.h"
 #include "Messageboxes.h"
 #include "Modalseam.h"
 #include "Numbertext.h"
+#include "Storecall.h"
 #include "Stringgrid.h"
 #include "Tcourselistform.h"
+#include "Tmailsendform.h"
 #include "Tprintpreviewform.h"
 #include "Tstudentlistform.h"
 #include "Tteacherlistform.h"
-#include "Velmodatabase.h"
 #include "Windowactions.h"
 #include "Windowplacement.h"
 
@@ -25,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QValidator>
 
 namespace {
 
@@ -32,8 +35,13 @@ constexpr int StatusCount = 3;
 const char* const StatusTexts[StatusCount] = {"PRESENT", "ABSENT", "LEAVE"};
 const char* const StatusItems[StatusCount] = {"出席", "缺席", "請假"};
 
+bool IsKnownStatus(int status) {
+    return status >= 0 && status < StatusCount;
+}
+
+// The status cell's text; a status outside 0 to 2 leaves the cell blank.
 QString StatusText(int status) {
-    return status >= 0 && status < StatusCount ? QString(StatusTexts[status]) : QString();
+    return IsKnownStatus(status) ? QString(StatusTexts[status]) : QString();
 }
 
 // Sets a flag for the life of a scope, so that it is cleared again also
@@ -70,8 +78,31 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-QString PersonText(qint32 id, const QString& name) {
-    return QString::number(id) + " " + name;
+// Refuses typing that would make a box's text longer than its limit; a
+// longer value set by the program stays whole, and can still be shortened.
+// The box's text before the edit is kept from its last change, since the
+// box already holds the edited text while it asks.
+class TypedLengthLimit : public QValidator {
+public:
+    TypedLengthLimit(QLineEdit* box, int limit) : QValidator(box), limit_(limit) {
+        connect(box, &QLineEdit::textChanged, this,
+                [this](const QString& text) { before_ = text; });
+    }
+    State validate(QString& input, int&) const override {
+        return input.size() <= limit_ || input.size() <= before_.size() ? Acceptable : Invalid;
+    }
+
+private:
+    int limit_;
+    QString before_;
+};
+
+void LimitTypedLength(QLineEdit* box, int limit) {
+    box->setValidator(new TypedLengthLimit(box, limit));
+}
+
+QString PersonText(const QString& id, const QString& name) {
+    return id + " " + name;
 }
 
 } // namespace
@@ -79,6 +110,7 @@ QString PersonText(qint32 id, const QString& name) {
 TAttendanceForm::TAttendanceForm(QWidget* owner) : QDialog(owner) {
     setObjectName("TAttendanceForm");
     setWindowTitle("上課登記表格");
+    AddHelpAction(this, "attendance.htm");
     setFixedSize(770, 610);
     buildHeading();
     buildLessonBoxes();
@@ -121,9 +153,9 @@ void TAttendanceForm::buildLessonBoxes() {
     transDate->setObjectName("transDate");
     transDate->setGeometry(160, 134, 160, 26);
     transDate->setCalendarPopup(true);
-    // A typed date counts once it is complete (Enter or leaving the box),
-    // so that the days passed through while typing get no lessons.
-    transDate->setKeyboardTracking(false);
+    // Every change of the date counts at once, also one typed digit by
+    // digit, so that the grid always shows the lesson of the day in the box.
+    transDate->setKeyboardTracking(true);
     transDate->setDisplayFormat(ShortDateFormat());
     transDate->setDate(ToCalendarDateTime(TodayMidnight()).date());
     connect(transDate, &QDateEdit::dateChanged, this, &TAttendanceForm::transDateChange);
@@ -131,10 +163,13 @@ void TAttendanceForm::buildLessonBoxes() {
     // The three lesson boxes are typed into by clicking; Tab passes them by.
     MakeLabel(this, "上課時間 (HH:MM):", 20, 170, 140);
     startTime = MakeBox(this, "startTime", 160, 170, 64);
+    // Hour with an optional first digit, two-digit minute, '_' where no
+    // digit was typed (in Qt's mask language '0' is the optional digit and
+    // '9' the required one).
     startTime->setInputMask("09:99;_");
     MakeLabel(this, "小時:", 240, 170, 44);
     hours = MakeBox(this, "hours", 284, 170, 60);
-    hours->setMaxLength(5);
+    LimitTypedLength(hours, 5);
     MakeLabel(this, "費用/小時:", 356, 170, 80);
     hourlyRate = MakeBox(this, "hourlyRate", 436, 170, 72);
     for (QLineEdit* box : {startTime, hours, hourlyRate})
@@ -220,6 +255,8 @@ void TAttendanceForm::buildCommands() {
         MakeAction(this, "saveAction", "完成 F4", Qt::Key_F4, [this] { saveActionExecute(); });
     cancelAction = MakeAction(this, "cancelAction", "取消 Esc", Qt::Key_Escape,
                               [this] { cancelActionExecute(); });
+    mailAction =
+        MakeAction(this, "mailAction", "缺席通知 F5", Qt::Key_F5, [this] { mailActionExecute(); });
     const int top = 560;
     insertButton = MakeActionButton(this, "insertButton", insertAction, 20, top, 110, 33);
     deleteButton = MakeActionButton(this, "deleteButton", deleteAction, 140, top, 110, 33);
@@ -227,6 +264,7 @@ void TAttendanceForm::buildCommands() {
     printButton->setFixedHeight(33);
     printButton->setToolTip("列印輸出");
     connect(printButton, &QPushButton::clicked, this, &TAttendanceForm::printButtonClick);
+    mailButton = MakeActionButton(this, "mailButton", mailAction, 380, top, 110, 33);
     uSave = MakeActionButton(this, "uSave", saveAction, 520, top, 110, 33);
     uCancel = MakeActionButton(this, "uCancel", cancelAction, 640, top, 110, 33);
 }
@@ -293,101 +331,55 @@ void TAttendanceForm::loadLesson() {
     if (course_.isNull())
         return;
     FlagScope loading(loading_);
-    velmoDatabase& db = Database();
-    const std::optional<Course> chosen = db.get(course_);
-    if (!chosen) {
-        db.rollback();
+    LessonStore store;
+    std::optional<DayLesson> day;
+    QVector<AttendanceRow> rows;
+    const bool read = StoreCall(this, [&] {
+        day = store.lessonOfDay(course_, transDate->date());
+        if (day)
+            rows = store.attendanceRows(day->ref);
+    });
+    if (!read || !day) {
+        // Nothing of another day may stay on screen to be acted on.
+        showNoLesson();
         return;
     }
-    course->setText(chosen->code + " " + chosen->title);
-    ClassTake found;
-    const Reference<ClassTake> ref = findLessonOfDay(&found);
+    course->setText(day->course.code + " " + day->course.title);
     const Reference<ClassTake> previous = lesson_;
     const int previousRow = grid->row();
-    if (ref)
-        showLesson(ref, found);
-    else
-        createLesson(*chosen);
+    showLesson(*day, rows);
     keepSelectionAfterFill(lesson_ == previous ? previousRow : 1);
     grid->scrollToTop();
     selectTeacherButton->setEnabled(true);
     loading.release();
     refreshCount();
-    db.commit();
 }
 
-// The picker holds a calendar date; the day starts at its local midnight.
-dbDateTime TAttendanceForm::chosenDay() const {
-    return ToDbDateTime(QDateTime(transDate->date(), QTime(0, 0)));
+void TAttendanceForm::showLesson(const DayLesson& day, const QVector<AttendanceRow>& rows) {
+    startTime->setText(TimeOfDayText(day.lesson.transDate));
+    hours->setText(FloatText(day.lesson.hours));
+    hourlyRate->setText(FloatText(day.lesson.hourlyRate));
+    showTeacher(day.teacher);
+    fillGrid(rows);
+    lesson_ = day.ref;
 }
 
-Reference<ClassTake> TAttendanceForm::findLessonOfDay(ClassTake* found) {
-    dbDateTime dayStart = chosenDay();
-    dbDateTime dayEnd = dayStart;
-    SetTimeOfDay(dayStart, "00:00");
-    SetTimeOfDay(dayEnd, "23:59");
-    velmoCursor<ClassTake> lessons;
-    if (lessons.select("WHERE transDate BETWEEN ? AND ? AND course = ? ORDER BY oid",
-                       {dayStart, dayEnd, course_.oid}) == 0)
-        return Reference<ClassTake>();
-    *found = lessons.get();
-    return lessons.currentId();
-}
-
-void TAttendanceForm::showLesson(Reference<ClassTake> ref, const ClassTake& lesson) {
-    startTime->setText(TimeOfDayText(lesson.transDate));
-    hours->setText(FloatText(lesson.hours));
-    hourlyRate->setText(FloatText(lesson.hourlyRate));
-    showTeacher(lesson.teacher);
-    fillGrid(ref);
-    lesson_ = ref;
-}
-
-void TAttendanceForm::createLesson(const Course& chosen) {
-    startTime->setText(TimeOfDayText(chosen.startTime));
-    hours->setText(FloatText(chosen.hours));
-    hourlyRate->setText(FloatText(chosen.hourlyRate));
-    showTeacher(chosen.teacher);
+void TAttendanceForm::showNoLesson() {
+    lesson_ = Reference<ClassTake>();
     rows_.clear();
     grid->clearRows();
-
-    ClassTake lesson;
-    lesson.transDate = chosenDay();
-    SetTimeOfDay(lesson.transDate, TimeOfDayText(chosen.startTime));
-    lesson.course = course_;
-    lesson.teacher = chosen.teacher;
-    lesson.hourlyRate = chosen.hourlyRate;
-    lesson.hours = chosen.hours;
-    lesson_ = Database().insert(lesson);
+    selectTeacherButton->setEnabled(false);
+    refreshCount();
 }
 
-// One row per attendance record of the lesson, in the order they were
-// added, read with one query together with the students' numbers and names.
-void TAttendanceForm::fillGrid(Reference<ClassTake> ref) {
-    QVector<Row> rows;
-    QVector<QStringList> texts;
-    {
-        SQLite::Statement s = Database().query(
-            "SELECT Attendance.oid, Attendance.status, Student.id, Student.chineseName "
-            "FROM Attendance LEFT JOIN Student ON Student.oid = Attendance.student "
-            "WHERE Attendance.classTake = ? ORDER BY Attendance.oid",
-            {ref.oid});
-        while (s.executeStep()) {
-            Row row;
-            row.attendance = Reference<Attendance>(s.getColumn(0).getInt64());
-            const int value = s.getColumn(1).getInt();
-            row.status = value >= 0 && value < StatusCount ? qint8(value) : qint8(-1);
-            const bool known = !s.getColumn(2).isNull();
-            texts.push_back({known ? QString::number(s.getColumn(2).getInt()) : QString(),
-                             QString::fromUtf8(s.getColumn(3).getText()), StatusText(row.status)});
-            rows.push_back(row);
-        }
-    }
+// One row per attendance record of the lesson, in the order they were added.
+void TAttendanceForm::fillGrid(const QVector<AttendanceRow>& rows) {
     rows_ = rows;
     grid->beginUpdate();
     grid->setRowCount(rows.size() + 1);
-    for (int i = 0; i < texts.size(); ++i)
-        grid->setRowTexts(i + 1, texts[i]);
+    for (int i = 0; i < rows.size(); ++i)
+        grid->setRowTexts(i + 1,
+                          {rows[i].studentId, rows[i].studentName, StatusText(rows[i].status)});
     grid->endUpdate();
 }
 
@@ -400,9 +392,9 @@ void TAttendanceForm::keepSelectionAfterFill(int previousRow) {
     grid->setRow(std::clamp(previousRow, 1, last));
 }
 
-void TAttendanceForm::showTeacher(Reference<Teacher> ref) {
-    const std::optional<Teacher> t = ref ? Database().get(ref) : std::nullopt;
-    teacher->setText(t ? PersonText(t->id, t->chineseName) : QString());
+void TAttendanceForm::showTeacher(const std::optional<Teacher>& shown) {
+    teacher->setText(shown ? PersonText(QString::number(shown->id), shown->chineseName)
+                           : QString());
 }
 
 void TAttendanceForm::refreshCount() {
@@ -414,19 +406,15 @@ void TAttendanceForm::refreshCount() {
 void TAttendanceForm::gridSelectCell(int col, int row) {
     if (row <= 0 || col < 0 || loading_ || lesson_.isNull() || row > rows_.size())
         return;
-    velmoDatabase& db = Database();
-    Row& r = rows_[row - 1];
-    velmoCursor<Attendance> attendance;
-    if (!attendance.at(r.attendance)) {
-        db.rollback();
-        return;
-    }
+    const Reference<Attendance> ref = rows_[row - 1].attendance;
     const int chosen = selectedStatus();
-    attendance->status = qint8(chosen);
-    attendance.update();
-    r.status = qint8(chosen);
+    bool stored = false;
+    if (!StoreCall(this, [&] { stored = LessonStore().setStatus(ref, chosen); }) || !stored)
+        return;
+    if (row > rows_.size() || rows_[row - 1].attendance != ref)
+        return;
+    rows_[row - 1].status = chosen;
     grid->setCell(2, row, StatusText(chosen));
-    db.commit();
 }
 
 QColor TAttendanceForm::statusColour(int value) const {
@@ -444,7 +432,7 @@ void TAttendanceForm::gridDrawCell(QPainter* painter, int col, int row, const QR
     const int value = row >= 1 && row <= rows_.size() ? rows_[row - 1].status : -1;
     if (row <= 0) {
         background = palette().color(QPalette::Button);
-    } else if (col == 2 && value >= 0) {
+    } else if (col == 2 && IsKnownStatus(value)) {
         background = statusColour(value);
     } else if (selected && (col == 0 || col == 1)) {
         background = palette().color(QPalette::Highlight);
@@ -467,76 +455,50 @@ void TAttendanceForm::insertActionExecute() {
     addStudent(ChosenReference<Student>(chooser.grid));
 }
 
+// Shows a refusal the store gave, or loads the lesson again after a change.
+void TAttendanceForm::afterChange(const QString& refusal) {
+    if (!refusal.isEmpty()) {
+        InfoBox(refusal, this);
+        return;
+    }
+    loadLesson();
+}
+
 void TAttendanceForm::addStudent(Reference<Student> chosen) {
     if (chosen.isNull())
         return;
-    velmoDatabase& db = Database();
-    const QVariant already =
-        db.scalar("SELECT oid FROM Attendance WHERE classTake = ? AND student = ? LIMIT 1",
-                  {lesson_.oid, chosen.oid});
-    if (already.isValid()) {
-        const std::optional<Student> student = db.get(chosen);
-        db.rollback();
-        InfoBox((student ? PersonText(student->id, student->chineseName) : QString()) +
-                    " 已加入在列表上.",
-                this);
-        return;
-    }
-    Attendance attendance;
-    attendance.status = Present;
-    attendance.student = chosen;
-    attendance.classTake = lesson_;
-    db.insert(attendance);
-    loadLesson();
+    QString refusal;
+    if (StoreCall(this, [&] { refusal = LessonStore().addStudent(lesson_, chosen); }))
+        afterChange(refusal);
 }
 
 void TAttendanceForm::deleteActionExecute() {
     const int row = grid->row();
     if (lesson_.isNull() || row < 1 || row > rows_.size())
         return;
-    velmoDatabase& db = Database();
+    LessonStore store;
+    const Reference<ClassTake> shown = lesson_;
     const Reference<Attendance> ref = rows_[row - 1].attendance;
-    QString who;
-    {
-        SQLite::Statement s = db.query("SELECT Student.id, Student.chineseName FROM Attendance "
-                                       "LEFT JOIN Student ON Student.oid = Attendance.student "
-                                       "WHERE Attendance.oid = ?",
-                                       {ref.oid});
-        if (!s.executeStep()) {
-            db.rollback();
-            return;
-        }
-        who = PersonText(s.getColumn(0).getInt(), QString::fromUtf8(s.getColumn(1).getText()));
-    }
-    if (!ConfirmBox("刪除學生 '" + who + "' 的上課記錄嗎?", this)) {
-        db.rollback();
+    std::optional<AttendanceRow> who;
+    if (!StoreCall(this, [&] { who = store.attendanceRow(shown, ref); }) || !who)
         return;
-    }
-    db.remove(ref);
-    loadLesson();
+    if (!ConfirmBox("刪除學生 '" + PersonText(who->studentId, who->studentName) + "' 的上課記錄嗎?",
+                    this))
+        return;
+    // The answer is for the lesson it was asked about: when another day's
+    // lesson has come on screen meanwhile, nothing is removed.
+    if (lesson_ != shown)
+        return;
+    if (StoreCall(this, [&] { store.removeAttendance(shown, ref); }))
+        loadLesson();
 }
 
 void TAttendanceForm::addEnrollButtonClick() {
     if (course_.isNull() || lesson_.isNull())
         return;
-    if (grid->rowCount() > 1) {
-        InfoBox("有學生在列表中不能使用這個功能.", this);
-        return;
-    }
-    velmoDatabase& db = Database();
-    const std::optional<Course> chosen = db.get(course_);
-    if (!chosen) {
-        db.rollback();
-        return;
-    }
-    for (const Reference<Student>& student : chosen->students) {
-        Attendance attendance;
-        attendance.status = Present;
-        attendance.student = student;
-        attendance.classTake = lesson_;
-        db.insert(attendance);
-    }
-    loadLesson();
+    QString refusal;
+    if (StoreCall(this, [&] { refusal = LessonStore().addEnrolled(lesson_); }))
+        afterChange(refusal);
 }
 
 // --- the lesson's own values -------------------------------------------------
@@ -549,35 +511,31 @@ bool TAttendanceForm::readNumberBox(QLineEdit* box, const QString& label, double
     return false;
 }
 
+QString TAttendanceForm::startTimeText() const {
+    return startTime->displayText().replace('_', ' ');
+}
+
 void TAttendanceForm::updateButtonClick() {
-    if (course_.isNull())
+    if (course_.isNull() || lesson_.isNull())
         return;
     FlagScope loading(loading_);
-    velmoDatabase& db = Database();
-    ClassTake lesson;
-    const Reference<ClassTake> ref = findLessonOfDay(&lesson);
-    if (!ref) {
-        db.rollback();
-        return;
-    }
     double newHours = 0, newRate = 0;
     if (!readNumberBox(hours, "小時:", newHours) ||
-        !readNumberBox(hourlyRate, "費用/小時:", newRate)) {
-        db.rollback();
+        !readNumberBox(hourlyRate, "費用/小時:", newRate))
+        return;
+    const LessonValues values{startTimeText(), float(newHours), float(newRate)};
+    LessonChange change;
+    if (!StoreCall(this, [&] { change = LessonStore().updateLesson(lesson_, values); }) ||
+        !change.found)
+        return;
+    if (!change.refusal.isEmpty()) {
+        InfoBox(change.refusal, this);
+        startTime->setFocus();
         return;
     }
-    // The day stays: a time that is not a time of day on the clock keeps
-    // the lesson's time as it was.
-    dbDateTime when = lesson.transDate;
-    if (SetTimeOfDay(when, startTime->text()) && TimeOfDayText(when) == startTime->text())
-        lesson.transDate = when;
-    lesson.hours = float(newHours);
-    lesson.hourlyRate = float(newRate);
-    db.update(ref, lesson);
-    db.commit();
-    startTime->setText(TimeOfDayText(lesson.transDate));
-    hours->setText(FloatText(lesson.hours));
-    hourlyRate->setText(FloatText(lesson.hourlyRate));
+    startTime->setText(TimeOfDayText(change.lesson.transDate));
+    hours->setText(FloatText(change.lesson.hours));
+    hourlyRate->setText(FloatText(change.lesson.hourlyRate));
     loading.release();
     InfoBox("課堂成功更改.", this);
 }
@@ -591,19 +549,20 @@ void TAttendanceForm::selectTeacherButtonClick() {
     const Reference<Teacher> chosen = ChosenReference<Teacher>(chooser.grid);
     if (chosen.isNull())
         return;
-    velmoDatabase& db = Database();
-    velmoCursor<ClassTake> lesson;
-    if (!lesson.at(lesson_)) {
-        db.rollback();
-        return;
-    }
-    lesson->teacher = chosen;
-    lesson.update();
-    showTeacher(chosen);
-    db.commit();
+    std::optional<Teacher> set;
+    if (StoreCall(this, [&] { set = LessonStore().setTeacher(lesson_, chosen); }) && set)
+        showTeacher(set);
 }
 
 // --- printing and closing ----------------------------------------------------
+
+void TAttendanceForm::mailActionExecute() {
+    QVector<Reference<Student>> absentees;
+    for (const AttendanceRow& row : rows_)
+        if (row.status == Absent && !row.student.isNull())
+            absentees << row.student;
+    MailStudents(this, absentees);
+}
 
 void TAttendanceForm::printButtonClick() {
     TPrintPreviewForm preview(this);
@@ -620,7 +579,6 @@ void TAttendanceForm::printButtonClick() {
             p->hide();
         PrintFormControls(&preview, this, 100, 50);
     }
-    Database().commit();
     ShowModal(&preview);
 }
 

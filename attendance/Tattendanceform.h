@@ -1,14 +1,16 @@
 // The lesson window: the office picks a course and a day, the window shows
 // that course's lesson of the day (creating it from the course's defaults
 // when there is none yet) and records which students came. Every change is
-// committed the moment it is made; only the typed start time, hours and fee
-// wait for "更新課堂".
+// stored the moment it is made; only the typed start time, hours and fee
+// wait for "更新課堂". The records are read and changed through LessonStore.
 #pragma once
 
-#include "Records.h"
+#include "Lessonstore.h"
 
 #include <QDialog>
 #include <QVector>
+
+#include <optional>
 
 class QAction;
 class QButtonGroup;
@@ -47,6 +49,7 @@ public:
     QPushButton* insertButton;
     QPushButton* deleteButton;
     QPushButton* printButton;
+    QPushButton* mailButton;
     QPushButton* uSave;
     QPushButton* uCancel;
 
@@ -54,6 +57,7 @@ public:
     QAction* deleteAction;
     QAction* saveAction;
     QAction* cancelAction;
+    QAction* mailAction;
 
     // The chosen course and the lesson shown (null until chosen / loaded).
     Reference<Course> courseRef() const { return course_; }
@@ -82,6 +86,8 @@ public:
     void deleteActionExecute();
     void addEnrollButtonClick();
     void printButtonClick();
+    // Mails an absence notice to the students absent from the lesson shown.
+    void mailActionExecute();
     void saveActionExecute();
     void cancelActionExecute();
 
@@ -89,12 +95,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // One data row of the grid as the window keeps it beside the texts.
-    struct Row {
-        Reference<Attendance> attendance;
-        qint8 status = -1;
-    };
-
     void buildHeading();
     void buildLessonBoxes();
     void buildGrid();
@@ -102,23 +102,24 @@ private:
     void buildCommands();
     QFrame* makeColourPanel(const char* name, const QColor& colour, int top);
 
-    dbDateTime chosenDay() const;
-    // The lesson of the chosen course on the day of transDate, if any.
-    Reference<ClassTake> findLessonOfDay(ClassTake* found);
-    void showLesson(Reference<ClassTake> ref, const ClassTake& lesson);
-    void createLesson(const Course& chosen);
-    void fillGrid(Reference<ClassTake> ref);
+    void showLesson(const DayLesson& day, const QVector<AttendanceRow>& rows);
+    void showNoLesson();
+    void fillGrid(const QVector<AttendanceRow>& rows);
     void keepSelectionAfterFill(int previousRow);
-    void showTeacher(Reference<Teacher> ref);
+    void showTeacher(const std::optional<Teacher>& shown);
     void refreshCount();
     void addStudent(Reference<Student> chosen);
+    void afterChange(const QString& refusal);
     bool readNumberBox(QLineEdit* box, const QString& label, double& value);
+    // The start time as typed, a blank where no digit was typed.
+    QString startTimeText() const;
     QColor statusColour(int status) const;
 
     Reference<Course> course_;
     Reference<ClassTake> lesson_;
     bool loading_ = false;
-    QVector<Row> rows_;
+    // The attendance shown in grid row r is rows_[r - 1].
+    QVector<AttendanceRow> rows_;
     QButtonGroup* statusButtons_;
     // The grid's selected row when the mouse went down, to tell a click on
     // the already selected row from a click that moves the selection.

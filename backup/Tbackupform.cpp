@@ -1,14 +1,15 @@
 #include "Tbackupform.h"
 
-#include "Archivereader.h"
 #include "Archivevolumes.h"
-#include "Databasefile.h"
+#include "Backupstore.h"
 #include "Datetime.h"
 #include "Filedialogs.h"
 #include "Helpfiles.h"
 #include "Messageboxes.h"
 #include "Modalseam.h"
 #include "Platformseams.h"
+#include "Settingsstore.h"
+#include "Storecall.h"
 #include "Tfolderselectform.h"
 #include "Tyesnoform.h"
 #include "Velmodatabase.h"
@@ -25,7 +26,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryFile>
 
 #include <limits>
 
@@ -70,34 +70,6 @@ bool IsFolder(const QString& text) {
 // The folder text and a file name, with one separator between them.
 QString InFolder(const QString& folder, const QString& name) {
     return folder.endsWith('/') ? folder + name : folder + "/" + name;
-}
-
-// A hidden temporary name beside file, for work on its behalf.
-QString HiddenNameBeside(const QString& file, const QString& purpose) {
-    const QFileInfo info(file);
-    return info.absolutePath() + "/." + info.fileName() + "." + purpose + ".XXXXXX";
-}
-
-bool SameFile(const QString& a, const QString& b) {
-    const QFileInfo fa(a), fb(b);
-    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
-}
-
-qint8 NextSlot(int slot, int slotCount) {
-    return static_cast<qint8>((slot + 1) % std::max(1, slotCount));
-}
-
-// The folders an automatic archive goes into: the chosen locations that
-// exist, or the database folder when there is none.
-QStringList AutomaticBackupFolders(const BackupRecord& record) {
-    QStringList folders;
-    if (record.backupPath && IsFolder(record.path))
-        folders << record.path.trimmed();
-    if (record.backupPath2 && IsFolder(record.path2))
-        folders << record.path2.trimmed();
-    if (folders.isEmpty())
-        folders << Database().databaseFolder;
-    return folders;
 }
 
 QCheckBox* CheckBox(QWidget* parent, const QString& name, const QString& text, int left, int top,
@@ -164,9 +136,8 @@ TBackupForm::TBackupForm(QWidget* owner) : QDialog(owner) {
         return continueBackup;
     };
 
-    velmoDatabase& db = Database();
-    if (db.isOpen()) {
-        FileList << InFolder(db.databaseFolder, db.databaseName + ".vel");
+    if (Database().isOpen()) {
+        FileList << BackupStore().databaseFile();
         loadSettings();
     }
     CentreOnScreen(this);
@@ -256,18 +227,10 @@ void TBackupForm::buildCommands() {
     NoButton = MakeActionButton(this, "NoButton", NoAction, 670, 384, 120, 36);
 }
 
-// Settings: the first BackupRecord fills the controls; without one the
-// defaults are stored.
+// Settings: the stored BackupRecord fills the controls; without one the
+// defaults are stored (and shown).
 void TBackupForm::loadSettings() {
-    velmoCursor<BackupRecord> settings;
-    if (settings.select() > 0) {
-        showSettings(settings.get());
-    } else {
-        const BackupRecord defaults = defaultSettings();
-        totalBackup->setValue(defaults.totalBackup);
-        Database().insert(defaults);
-    }
-    Database().commit();
+    StoreCall(this, [&] { showSettings(SettingsStore().backupSettings()); });
 }
 
 void TBackupForm::showSettings(const BackupRecord& record) {
@@ -283,24 +246,6 @@ void TBackupForm::showSettings(const BackupRecord& record) {
     backupPath2->setChecked(record.backupPath2);
 }
 
-// The first daily backup is due on the day after the settings are made.
-// A database folder ending in "db" keeps 3 archives of each kind, others 7.
-BackupRecord TBackupForm::defaultSettings() const {
-    BackupRecord record;
-    record.lastBackupDate = TodayMidnight();
-    SetTimeOfDay(record.lastBackupDate, backupTime->text());
-    record.everytime = everytime->isChecked();
-    record.everyday = everyday->isChecked();
-    record.everyhour = everyhour->isChecked();
-    record.hour = static_cast<qint8>(hour->value());
-    record.totalBackup = Database().databaseFolder.endsWith("db") ? 3 : 7;
-    record.lastBackup = 0;
-    record.backupPath = false;
-    record.backupPath2 = false;
-    record.isEveryTime = false;
-    return record;
-}
-
 void TBackupForm::done(int result) {
     if (!FormClose())
         return;
@@ -311,10 +256,7 @@ bool TBackupForm::FormClose() {
     // After a restore the database is closed and the program ends.
     if (!Database().isOpen())
         return true;
-    if (!checkSettings())
-        return false;
-    saveSettings();
-    return true;
+    return checkSettings() && saveSettings();
 }
 
 // The first failing check is shown and keeps the window open.
@@ -347,27 +289,22 @@ bool TBackupForm::checkSettings() {
     return true;
 }
 
-void TBackupForm::saveSettings() {
-    velmoCursor<BackupRecord> settings;
-    const bool stored = settings.select() > 0;
-    BackupRecord record = stored ? settings.get() : defaultSettings();
-    record.everytime = everytime->isChecked();
-    record.everyday = everyday->isChecked();
-    record.everyhour = everyhour->isChecked();
-    record.totalBackup = static_cast<qint8>(totalBackup->value());
-    record.hour = static_cast<qint8>(hour->value());
-    record.path = path->text().trimmed();
-    record.path2 = path2->text().trimmed();
-    record.backupPath = backupPath->isChecked();
-    record.backupPath2 = backupPath2->isChecked();
-    SetTimeOfDay(record.lastBackupDate, backupTime->text());
-    if (stored) {
-        settings.get() = record;
-        settings.update();
-    } else {
-        Database().insert(record);
-    }
-    Database().commit();
+bool TBackupForm::saveSettings() {
+    return StoreCall(this, [&] {
+        SettingsStore store;
+        BackupRecord record = store.backupSettings();
+        record.everytime = everytime->isChecked();
+        record.everyday = everyday->isChecked();
+        record.everyhour = everyhour->isChecked();
+        record.totalBackup = static_cast<qint8>(totalBackup->value());
+        record.hour = static_cast<qint8>(hour->value());
+        record.path = path->text().trimmed();
+        record.path2 = path2->text().trimmed();
+        record.backupPath = backupPath->isChecked();
+        record.backupPath2 = backupPath2->isChecked();
+        SetTimeOfDay(record.lastBackupDate, backupTime->text());
+        store.saveBackupSettings(record);
+    });
 }
 
 void TBackupForm::NoActionExecute() {
@@ -377,11 +314,7 @@ void TBackupForm::NoActionExecute() {
 void TBackupForm::helpActionExecute() {
     // The centre's own copies in the database folder come first, then the
     // installed pages; every page found is opened.
-    for (const char* page : {"BackupForm.htm", "install.htm", "../server_help/backup.htm"}) {
-        const QString file = HelpFile(page);
-        if (!file.isEmpty())
-            OpenWithDesktop(QDir::cleanPath(file));
-    }
+    OpenHelpPages({"BackupForm.htm", "install.htm", "../server_help/backup.htm"}, this);
 }
 
 void TBackupForm::pathButtonClick() {
@@ -417,12 +350,8 @@ void TBackupForm::backupClick() {
     BackupFile1.sizeLimit = SizeLimitFor(QFileInfo(fileName).absolutePath());
     ProgressBar1->setValue(0);
     ProgressBar1->show();
-    db.commit();
-    db.beginTransaction();
-    db.touchFile();
     volumeBase = VolumeBase(fileName);
     const bool done = archiveDatabase(fileName);
-    db.commit();
     ProgressBar1->hide();
     busy.restore();
     InfoBox(done ? "備份完成." : "備份失敗.", this);
@@ -451,43 +380,20 @@ void TBackupForm::BackupFile1Progress(const QString&, int percent) {
 bool TBackupForm::WriteArchive(const QString& fileName) {
     BackupFile1.sizeLimit = MaxArchiveSize;
     volumeBase = VolumeBase(fileName);
-    velmoDatabase& db = Database();
-    db.commit();
-    db.beginTransaction();
-    db.touchFile();
     ProgressBar1->setValue(0);
     ProgressBar1->show();
     const bool done = archiveDatabase(fileName);
     if (!done)
         InfoBox("備份失敗.", this);
     ProgressBar1->hide();
-    db.commit();
     return done;
 }
 
-// A snapshot of the database beside it, archived under the database file's
-// own name. The caller holds the write lock.
+// The archive of the database into fileName; the reason of a failure is
+// kept in lastError.
 bool TBackupForm::archiveDatabase(const QString& fileName) {
-    lastError.clear();
-    const QString databaseFile = FileList.value(0);
-    if (databaseFile.isEmpty() || SameFile(fileName, databaseFile)) {
-        lastError = "the archive cannot replace the database file";
-        return false;
-    }
-    QTemporaryFile snapshot(HiddenNameBeside(databaseFile, "snapshot"));
-    if (!snapshot.open()) {
-        lastError = "cannot create a snapshot file: " + snapshot.errorString();
-        return false;
-    }
-    snapshot.close();
-    if (!SnapshotDatabase(databaseFile, snapshot.fileName(), &lastError))
-        return false;
-    const ArchiveMember member{snapshot.fileName(), QFileInfo(databaseFile).fileName()};
-    if (!BackupFile1.backup({member}, fileName)) {
-        lastError = BackupFile1.errorText();
-        return false;
-    }
-    return true;
+    lastError = BackupStore().writeArchive(BackupFile1, fileName);
+    return lastError.isEmpty();
 }
 
 void TBackupForm::restoreClick() {
@@ -514,41 +420,26 @@ bool TBackupForm::restoreFrom(const QString& archiveName) {
     repaint();
     ProgressBar1->setValue(0);
     ProgressBar1->show();
-    const QString databaseFile = FileList.value(0);
-    QTemporaryFile unpacked(HiddenNameBeside(databaseFile, "restore"));
-    bool valid = unpacked.open();
-    if (valid) {
-        unpacked.close();
-        ArchiveReader reader;
-        reader.onProgress = [this](const QString& file, int percent) {
+    const RestoreOutcome outcome =
+        BackupStore().restore(archiveName, [this](const QString& file, int percent) {
             BackupFile1Progress(file, percent);
-        };
-        valid =
-            reader.extract(archiveName, QFileInfo(databaseFile).fileName(), unpacked.fileName());
-        if (!valid)
-            lastError = reader.errorText();
-        else
-            valid = IsRestorableDatabase(unpacked.fileName(), &lastError);
-    }
-    if (!valid) {
-        ProgressBar1->hide();
-        busy.restore();
-        InfoBox("修復失敗. 備份檔無效, 現有資料庫沒有改變.", this);
-        return false;
-    }
-    QFile::setPermissions(unpacked.fileName(), QFile::permissions(databaseFile));
-    velmoDatabase& db = Database();
-    db.commit();
-    db.beginTransaction();
-    db.close();
-    const bool replaced = ReplaceDatabaseFile(unpacked.fileName(), databaseFile, &lastError);
-    if (replaced)
-        unpacked.setAutoRemove(false);
+        });
+    lastError = outcome.reason;
     ProgressBar1->hide();
     busy.restore();
-    InfoBox(replaced ? "修復完成. 請重新執行程式." : "修復失敗. 請重新執行程式.", this);
+    if (outcome.kind == RestoreOutcome::Refused) {
+        InfoBox("修復失敗. 備份檔無效, 現有資料庫沒有改變.\n" + outcome.reason, this);
+        return false;
+    }
+    const bool restored = outcome.kind == RestoreOutcome::Restored;
+    QString message = restored ? "修復完成. 請重新執行程式." : "修復失敗. 請重新執行程式.";
+    if (!restored && !outcome.reason.isEmpty())
+        message += "\n" + outcome.reason;
+    if (!outcome.leftOut.isEmpty())
+        message += "\n備份檔內以下不屬於本程式記錄的部分沒有還原: " + outcome.leftOut.join(", ");
+    InfoBox(message, this);
     EndProcess(0);
-    return replaced;
+    return restored;
 }
 
 void TBackupForm::showBusyPanel() {
@@ -561,55 +452,30 @@ void TBackupForm::showBusyPanel() {
 }
 
 void TBackupForm::StartupBackup() {
-    velmoDatabase& db = Database();
-    if (!db.isOpen())
+    if (!Database().isOpen())
         return;
-    velmoCursor<BackupRecord> settings;
-    if (settings.select() > 0 && settings->everyday) {
-        BackupRecord& record = settings.get();
-        const QString timeOfDay = TimeOfDayText(record.lastBackupDate);
-        dbDateTime day = record.lastBackupDate;
-        SetTimeOfDay(day, "00:00");
-        // Any other day, earlier or later, makes the backup due.
-        if (day != TodayMidnight()) {
-            const int slot = record.lastBackup;
-            record.lastBackupDate = TodayMidnight();
-            SetTimeOfDay(record.lastBackupDate, timeOfDay);
-            record.lastBackup = NextSlot(slot, record.totalBackup);
-            record.isEveryTime = false;
-            settings.update();
-            db.commit();
-            showBusyPanel();
-            db.beginTransaction();
-            writeAutomaticArchives(record, QString::number(slot) + BackupSuffix);
-        }
-    }
-    db.commit();
+    // What an interrupted backup or restore of an earlier run left behind.
+    StoreCall(this, [] { BackupStore().removeLeftovers(); });
+    QStringList archives;
+    if (!StoreCall(this, [&] { archives = BackupStore().startupArchives(); }) || archives.isEmpty())
+        return;
+    showBusyPanel();
+    writeAutomaticArchives(archives);
 }
 
 void TBackupForm::ExitBackup() {
-    velmoDatabase& db = Database();
-    if (!db.isOpen())
+    if (!Database().isOpen())
         return;
-    velmoCursor<BackupRecord> settings;
-    if (settings.select() > 0 && settings->everytime) {
-        showBusyPanel();
-        BackupRecord& record = settings.get();
-        const int slot = record.lastBackup;
-        record.lastBackup = NextSlot(slot, record.totalBackup);
-        record.isEveryTime = true;
-        settings.update();
-        db.commit();
-        db.beginTransaction();
-        writeAutomaticArchives(record, QString::number(slot) + "T" + BackupSuffix);
-    }
-    db.commit();
+    QStringList archives;
+    if (!StoreCall(this, [&] { archives = BackupStore().exitArchives(); }) || archives.isEmpty())
+        return;
+    showBusyPanel();
+    writeAutomaticArchives(archives);
 }
 
-// One archive in each qualifying location; a failed one is reported and
-// the next is still written.
-void TBackupForm::writeAutomaticArchives(const BackupRecord& record, const QString& nameEnding) {
-    const QString name = Database().databaseName + nameEnding;
-    for (const QString& folder : AutomaticBackupFolders(record))
-        WriteArchive(InFolder(folder, name));
+// The archives one after the other; a failed one is reported and the next
+// is still written.
+void TBackupForm::writeAutomaticArchives(const QStringList& archives) {
+    for (const QString& archive : archives)
+        WriteArchive(archive);
 }

@@ -88,11 +88,10 @@ private:
     void buildCommands();
     void loadSettings();
     void showSettings(const BackupRecord& record);
-    BackupRecord defaultSettings() const;
     bool checkSettings();
-    void saveSettings();
+    bool saveSettings();
     bool archiveDatabase(const QString& fileName);
-    void writeAutomaticArchives(const BackupRecord& record, const QString& nameEnding);
+    void writeAutomaticArchives(const QStringList& archives);
     void showBusyPanel();
     bool restoreFrom(const QString& archiveName);
     void chooseFolder(QLineEdit* box);

@@ -48,8 +48,8 @@ void MeasureFees(BenchTable& table, int runs) {
         students = all.size();
         pages = surface.pageCount();
     });
-    table.add(BenchLine{"statements of a month to one PDF", statements.median, -1, 0,
-                        StatementsSeconds, false,
+    table.add(BenchLine{"statements of a month to one PDF", statements.median, statements.cpu, -1,
+                        -1, 0, StatementsSeconds, false,
                         QString("%1 students, %2 pages, %3 KB%4")
                             .arg(students)
                             .arg(pages)
@@ -59,6 +59,7 @@ void MeasureFees(BenchTable& table, int runs) {
     int owing = 0;
     const Timing outstanding = TimeRuns(
         runs, [&] { owing = FeesStore().outstanding(till, OutstandingOrder::ByAmount).size(); });
-    table.add(BenchLine{"outstanding list at the month's end", outstanding.median, -1, 0,
-                        OutstandingSeconds, false, QString("%1 students owe").arg(owing)});
+    table.add(BenchLine{"outstanding list at the month's end", outstanding.median, outstanding.cpu,
+                        -1, -1, 0, OutstandingSeconds, false,
+                        QString("%1 students owe").arg(owing)});
 }

@@ -27,41 +27,82 @@ FloorResult runFloor(velmoDatabase& db, const std::string& sql, const QVariantLi
     return out;
 }
 
+// The attendance count of a lesson in three shapes: counted for each
+// lesson in the range by a subquery, counted once per lesson over the
+// whole lesson index of the attendances, and counted once per lesson over
+// the stretch of that index between the first and last lesson of the range.
+const char* const CountShapes[][2] = {
+    {"count per lesson", nullptr},
+    {"count once, joined", "(SELECT classTake, COUNT(*) AS n FROM Attendance GROUP BY classTake)"},
+    {"count once in the lessons' stretch, joined",
+     "(SELECT classTake, COUNT(*) AS n FROM Attendance WHERE classTake BETWEEN "
+     "(SELECT MIN(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) AND "
+     "(SELECT MAX(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) GROUP BY classTake)"},
+};
+
 // Lessons in the range with their attendance count, grouped by one of the
 // lesson's references, the groups joined to the referenced table.
-std::string lessonGroupSql(const std::string& groupColumn, const std::string& table,
+std::string lessonGroupSql(int shape, const std::string& groupColumn, const std::string& table,
                            const std::string& number, const std::string& name) {
+    const char* counted = CountShapes[shape][1];
+    const std::string lessons =
+        counted ? std::string("(SELECT ClassTake.*, COALESCE(c.n, 0) AS n FROM ClassTake "
+                              "LEFT JOIN ") +
+                      counted +
+                      " AS c ON c.classTake = ClassTake.oid "
+                      "WHERE ClassTake.transDate BETWEEN ?1 AND ?2)"
+                : std::string("(SELECT ClassTake.*, (SELECT COUNT(*) FROM Attendance AS a "
+                              "WHERE a.classTake = ClassTake.oid) AS n FROM ClassTake "
+                              "WHERE ClassTake.transDate BETWEEN ?1 AND ?2)");
     return "SELECT g.*, r." + number + ", r." + name + " FROM (SELECT ct." + groupColumn +
-           " AS ref, COUNT(*), SUM(n), SUM(ct.hours), SUM(ct.hourlyRate * ct.hours * n) FROM "
-           "(SELECT ClassTake.*, (SELECT COUNT(*) FROM Attendance AS a "
-           "WHERE a.classTake = ClassTake.oid) AS n FROM ClassTake "
-           "WHERE ClassTake.transDate BETWEEN ?1 AND ?2) AS ct GROUP BY ct." +
-           groupColumn + ") AS g LEFT JOIN " + table + " AS r ON r.oid = g.ref";
+           " AS ref, COUNT(*), SUM(n), SUM(ct.hours), SUM(ct.hourlyRate * ct.hours * n) FROM " +
+           lessons + " AS ct GROUP BY ct." + groupColumn + ") AS g LEFT JOIN " + table +
+           " AS r ON r.oid = g.ref";
+}
+
+// The student sums with the attendances as the outer loop (read in student
+// order from their index, a lesson found by its identifier) or with the
+// lessons of the range as the outer loop (their attendances from the
+// lesson index, then grouped by student).
+const char* const StudentShapes[][2] = {
+    {"attendances in student order", "Attendance AS a CROSS JOIN ClassTake AS ct"},
+    {"lessons, then their attendances", "ClassTake AS ct CROSS JOIN Attendance AS a"},
+};
+
+std::string studentGroupSql(int shape) {
+    return std::string("SELECT g.*, s.id, s.chineseName FROM (SELECT a.student, COUNT(*), "
+                       "SUM(CASE WHEN a.status = 0 THEN ct.hours ELSE 0 END), "
+                       "SUM(CASE WHEN a.status = 1 THEN ct.hours ELSE 0 END), "
+                       "SUM(CASE WHEN a.status = 2 THEN ct.hours ELSE 0 END), "
+                       "SUM(ct.hourlyRate * ct.hours) FROM ") +
+           StudentShapes[shape][1] +
+           " ON ct.oid = a.classTake "
+           "WHERE ct.transDate BETWEEN ?1 AND ?2 GROUP BY a.student) AS g "
+           "LEFT JOIN Student AS s ON s.oid = g.student";
 }
 
 } // namespace
 
-FloorResult CourseSumFloor(velmoDatabase& db, ReportRange range) {
-    return runFloor(db, lessonGroupSql("course", "Course", "code", "title"),
-                    {range.from, range.till}, 4);
-}
-
-FloorResult TeacherSumFloor(velmoDatabase& db, ReportRange range) {
-    return runFloor(db, lessonGroupSql("teacher", "Teacher", "id", "chineseName"),
-                    {range.from, range.till}, 4);
-}
-
-FloorResult StudentSumFloor(velmoDatabase& db, ReportRange range) {
-    return runFloor(db,
-                    "SELECT g.*, s.id, s.chineseName FROM (SELECT a.student, COUNT(*), "
-                    "SUM(CASE WHEN a.status = 0 THEN ct.hours ELSE 0 END), "
-                    "SUM(CASE WHEN a.status = 1 THEN ct.hours ELSE 0 END), "
-                    "SUM(CASE WHEN a.status = 2 THEN ct.hours ELSE 0 END), "
-                    "SUM(ct.hourlyRate * ct.hours) "
-                    "FROM Attendance AS a CROSS JOIN ClassTake AS ct ON ct.oid = a.classTake "
-                    "WHERE ct.transDate BETWEEN ?1 AND ?2 GROUP BY a.student) AS g "
-                    "LEFT JOIN Student AS s ON s.oid = g.student",
-                    {range.from, range.till}, 5);
+QVector<FloorShape> SummaryFloorShapes(SummaryKind kind) {
+    QVector<FloorShape> out;
+    if (kind == SummaryKind::Student) {
+        for (int shape = 0; shape < 2; ++shape)
+            out.push_back({StudentShapes[shape][0], [shape](velmoDatabase& db, ReportRange r) {
+                               return runFloor(db, studentGroupSql(shape), {r.from, r.till}, 5);
+                           }});
+        return out;
+    }
+    for (int shape = 0; shape < 3; ++shape) {
+        const bool course = kind == SummaryKind::Course;
+        out.push_back({CountShapes[shape][0], [shape, course](velmoDatabase& db, ReportRange r) {
+                           const std::string sql =
+                               course ? lessonGroupSql(shape, "course", "Course", "code", "title")
+                                      : lessonGroupSql(shape, "teacher", "Teacher", "id",
+                                                       "chineseName");
+                           return runFloor(db, sql, {r.from, r.till}, 4);
+                       }});
+    }
+    return out;
 }
 
 FloorResult CourseDetailFloor(velmoDatabase& db, ReportRange range, Reference<Course> course) {

@@ -1,14 +1,18 @@
 // The database's own floor under each report: one bare SQL statement on
 // the same file that computes the same figures with SQLite's built-in
-// aggregates (a GROUP BY with the same joins, the groups joined to their
-// names, the student's attendances read in student order from their
-// index), every row stepped through and every column read. What a report
+// aggregates (a GROUP BY over the lessons and their attendances, the
+// groups joined to their names), every row stepped through and every
+// column read. A summary's floor is the cheapest of several shapes of that
+// statement. What a report
 // takes beyond its floor is what the program adds: its own aggregates, the
 // texts, the grid and the sort.
 #pragma once
 
 #include "Records.h"
 #include "Reportsums.h"
+
+#include <QVector>
+#include <functional>
 
 class velmoDatabase;
 
@@ -17,9 +21,17 @@ struct FloorResult {
     double amount = 0; // the sum of the amounts, to compare with the report
 };
 
-FloorResult CourseSumFloor(velmoDatabase& db, ReportRange range);
-FloorResult StudentSumFloor(velmoDatabase& db, ReportRange range);
-FloorResult TeacherSumFloor(velmoDatabase& db, ReportRange range);
+enum class SummaryKind { Course, Teacher, Student };
+
+// One shape of bare SQL statement computing a summary's figures.
+struct FloorShape {
+    QString name;
+    std::function<FloorResult(velmoDatabase&, ReportRange)> run;
+};
+
+// The shapes a summary's floor is taken from: the cheapest of them on the
+// centre at hand is the floor.
+QVector<FloorShape> SummaryFloorShapes(SummaryKind kind);
 FloorResult CourseDetailFloor(velmoDatabase& db, ReportRange range, Reference<Course> course);
 FloorResult StudentDetailFloor(velmoDatabase& db, ReportRange range, Reference<Student> student);
 // The rows of the timetable: one per enrolled student of the running courses.

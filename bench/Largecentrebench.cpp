@@ -20,30 +20,61 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
 #include <cmath>
+#include <functional>
 
 namespace {
 
 constexpr double SummaryRatio = 1.5;
-constexpr double SummarySeconds = 0.5;
-constexpr double ListSeconds = 0.2;
-constexpr double StartupSeconds = 0.5;
 constexpr double BackupRatio = 1.5;
-constexpr double MemoryMegabytes = 250;
-// Guides of the benchmark's own for what the issue leaves without a
-// figure: a window that answers at once.
-constexpr double DetailSeconds = 0.5;
-constexpr double ExportSeconds = 1.0;
-constexpr double OpeningSeconds = 0.5;
 constexpr int EmptyLessons = 500;
+
+// The time targets at a centre of a given size: at the large centre the
+// start-up (with the day's backup due and without), the lists and the
+// summaries; at four times its size every report and list; at sixteen
+// times the memory. Guides of the benchmark's own, for what has no figure
+// of its own: a window that answers at once.
+struct Targets {
+    double launchDue = 0;
+    double launch = 0;
+    double list = 0;
+    double summary = 0;
+    double detail = 0;
+    double exportFile = 0;
+    double opening = 0;
+    double memory = 0;
+};
+
+Targets targetsAt(int scale) {
+    Targets t;
+    if (scale == 1) {
+        t.launchDue = 0.6;
+        t.launch = 0.5;
+        t.list = 0.2;
+        t.summary = 0.5;
+        t.detail = 0.5;
+        t.exportFile = 1.0;
+        t.opening = 0.5;
+    } else if (scale <= 4) {
+        t.list = t.summary = t.detail = 0.5;
+    }
+    if (scale <= 16)
+        t.memory = 250;
+    return t;
+}
 
 const QString BackupDone = "備份完成.";
 
@@ -82,7 +113,8 @@ qint64 scalarOid(const std::string& sql, const QVariantList& params = {}) {
 
 } // namespace
 
-LargeCentreBench::LargeCentreBench(int runs) : runs_(runs) {
+LargeCentreBench::LargeCentreBench(int runs, int scale, const QString& launcher)
+    : runs_(runs), scale_(scale), launcher_(launcher) {
     answerQuestions();
 }
 
@@ -119,53 +151,128 @@ void LargeCentreBench::answerQuestions() {
 }
 
 bool LargeCentreBench::run(BenchTable& table) {
-    if (!measureStartup(table))
+    if (!measureLaunches(table) || !measureStartup(table))
         return false;
     findRangeAndBusiest();
     measureLists(table);
     openReportWindow();
     measureSummaries(table);
     table.add(MemoryLine{"peak memory, student report on screen", PeakResidentMegabytes(),
-                         MemoryMegabytes});
+                         targetsAt(scale_).memory});
     measureDetails(table);
     measureTimetable(table);
     measureExport(table);
     measureBackup(table);
     measureRemoval(table);
-    table.add(MemoryLine{"peak memory, whole benchmark", PeakResidentMegabytes(), MemoryMegabytes});
+    table.add(MemoryLine{"peak memory, whole benchmark", PeakResidentMegabytes(),
+                         targetsAt(scale_).memory});
     return true;
 }
 
-// From nothing to the main window on screen: the window is made and shown,
-// which opens the database and runs the start-up backup check. Between
-// runs the database is closed and its folder forgotten, as in a new process.
-bool LargeCentreBench::measureStartup(BenchTable& table) {
-    auto closeCentre = [this] {
-        main_.reset();
-        Database().close();
-        Database().databaseFolder.clear();
-    };
-    auto start = [this] {
-        main_ = std::make_unique<TMainForm>();
-        main_->show();
-        settle(main_.get());
-    };
-    // The first opening may bring the file's schema up to date; it is not
-    // timed, only the openings of an up-to-date centre are.
-    start();
+namespace {
+
+struct Launch {
+    double seconds = -1; // until the main window was shown
+    double cpu = 0;      // processor seconds of the launched program until then
+    QString failure;
+};
+
+// Starts the launcher in the current folder and waits for its line
+// "shown <processor seconds>", then for its end.
+Launch launchOnce(const QString& launcher) {
+    QProcess process;
+    process.setWorkingDirectory(QDir::currentPath());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(launcher, {"--launch"});
+    QByteArray output;
+    while (!output.contains('\n') && process.waitForReadyRead(120 * 1000))
+        output += process.readAllStandardOutput();
+    Launch out;
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    process.waitForFinished(120 * 1000);
+    output += process.readAllStandardOutput();
+    const QList<QByteArray> words = output.split('\n').value(0).split(' ');
+    if (words.value(0) == "shown" && words.size() == 2) {
+        out.seconds = seconds;
+        out.cpu = words[1].toDouble();
+    } else {
+        out.failure = QString::fromUtf8(output + process.readAllStandardError()).trimmed();
+    }
+    return out;
+}
+
+} // namespace
+
+// The daily backup of the centre becomes due: its last one was yesterday.
+// Written straight into the file, which no program holds open meanwhile.
+void LargeCentreBench::makeBackupDue() {
+    SQLite::Database file("Tavelin.vel", SQLite::OPEN_READWRITE);
+    const qint64 yesterday = ToDbDateTime(QDateTime::currentDateTime().addDays(-1));
+    SQLite::Statement update(file, "UPDATE BackupRecord SET everyday = 1, lastBackupDate = ?");
+    update.bind(1, static_cast<int64_t>(yesterday));
+    if (update.exec() == 0) {
+        SQLite::Statement insert(file, "INSERT INTO BackupRecord(everyday, lastBackupDate) "
+                                       "VALUES(1, ?)");
+        insert.bind(1, static_cast<int64_t>(yesterday));
+        insert.exec();
+    }
+}
+
+// From launching the program to its main window on screen, in a process of
+// its own as the user starts it: the first start of the day, which opens
+// the database and writes the day's backup, and a later start of the same
+// day. The two alternate run by run. The first launch, not timed, brings
+// the file up to date.
+bool LargeCentreBench::measureLaunches(BenchTable& table) {
+    Launch first = launchOnce(launcher_);
+    if (first.seconds < 0) {
+        error_ = "the program could not be started on the centre: " + first.failure;
+        return false;
+    }
+    TimingSamples due, again;
+    for (int i = 0; i < runs_; ++i) {
+        try {
+            makeBackupDue();
+        } catch (const std::exception& e) {
+            error_ = QString("cannot make the backup due: ") + e.what();
+            return false;
+        }
+        for (TimingSamples* samples : {&due, &again}) {
+            const Launch l = launchOnce(launcher_);
+            if (l.seconds < 0) {
+                error_ = "the program could not be started on the centre: " + l.failure;
+                return false;
+            }
+            samples->add(l.seconds, l.cpu);
+        }
+    }
+    const Targets targets = targetsAt(scale_);
+    const Timing d = due.timing();
+    const Timing a = again.timing();
+    const QDir backups(QDir::currentPath(), "*.vbf");
+    table.add(BenchLine{"first start of the day, backup due", d.median, d.cpu, -1, -1, 0,
+                        targets.launchDue, false,
+                        QString("database file %1 MB, %2 backup files")
+                            .arg(QFileInfo("Tavelin.vel").size() / 1048576.0, 0, 'f', 1)
+                            .arg(backups.count())});
+    table.add(
+        BenchLine{"later start of the day", a.median, a.cpu, -1, -1, 0, targets.launch, false, {}});
+    return true;
+}
+
+// The main window in this process, for the measurements after it: the
+// window is made and shown, which opens the database and runs the
+// start-up backup check (not due any more today).
+bool LargeCentreBench::measureStartup(BenchTable&) {
+    main_ = std::make_unique<TMainForm>();
+    main_->show();
+    settle(main_.get());
     if (!Database().isOpen() || main_->startupFailed) {
         error_ =
             "the centre in " + QDir::currentPath() + " cannot be opened: " + Database().lastError();
         return false;
     }
-    const Timing t = TimeRuns(runs_, start, closeCentre);
-    if (!Database().isOpen() || main_->startupFailed) {
-        error_ = "the centre could not be opened again: " + Database().lastError();
-        return false;
-    }
-    table.add(BenchLine{"start-up to main window shown", t.median, -1, 0, StartupSeconds, false,
-                        QString("database file %1 MB")
-                            .arg(QFileInfo(Database().filePath()).size() / 1048576.0, 0, 'f', 1)});
     return true;
 }
 
@@ -191,6 +298,7 @@ void LargeCentreBench::findRangeAndBusiest() {
 
 // Opening each register with everything in it, until it is on screen.
 void LargeCentreBench::measureLists(BenchTable& table) {
+    const Targets targets = targetsAt(scale_);
     std::unique_ptr<QDialog> window;
     int rows = 0;
     const Timing students = TimeRuns(
@@ -203,8 +311,8 @@ void LargeCentreBench::measureLists(BenchTable& table) {
             rows = list->grid->rowCount() - 1;
         },
         [&] { window.reset(); });
-    table.add(BenchLine{"student list, all students", students.median, -1, 0, ListSeconds, false,
-                        QString("%1 rows").arg(rows)});
+    table.add(BenchLine{"student list, all students", students.median, students.cpu, -1, -1, 0,
+                        targets.list, false, QString("%1 rows").arg(rows)});
 
     const Timing courses = TimeRuns(
         runs_,
@@ -219,8 +327,8 @@ void LargeCentreBench::measureLists(BenchTable& table) {
         },
         [&] { window.reset(); });
     window.reset();
-    table.add(BenchLine{"course list, all courses", courses.median, -1, 0, ListSeconds, false,
-                        QString("%1 rows").arg(rows)});
+    table.add(BenchLine{"course list, all courses", courses.median, courses.cpu, -1, -1, 0,
+                        targets.list, false, QString("%1 rows").arg(rows)});
 }
 
 void LargeCentreBench::openReportWindow() {
@@ -232,38 +340,67 @@ void LargeCentreBench::openReportWindow() {
 }
 
 // Each summary through its handler (query, grid, sort) until painted,
-// beside its bare SQL statement. The student report runs last, so that it
-// is on screen when the memory is read.
+// beside the cheapest of the bare SQL statements computing its figures.
+// Run by run every floor statement and then the report take their turn,
+// so that a busier moment of the machine falls on all of them alike. The
+// student report runs last, so that it is on screen when the memory is read.
 void LargeCentreBench::measureSummaries(BenchTable& table) {
     velmoDatabase& db = Database();
     struct Summary {
         QString name;
         void (TReportForm::*handler)();
-        FloorResult (*floor)(velmoDatabase&, ReportRange);
+        SummaryKind kind;
     };
     const Summary summaries[] = {
-        {"course report, five years", &TReportForm::courseActionExecute, CourseSumFloor},
-        {"teacher report, five years", &TReportForm::teacherActionExecute, TeacherSumFloor},
-        {"student report, five years", &TReportForm::studentActionExecute, StudentSumFloor},
+        {"course report, five years", &TReportForm::courseActionExecute, SummaryKind::Course},
+        {"teacher report, five years", &TReportForm::teacherActionExecute, SummaryKind::Teacher},
+        {"student report, five years", &TReportForm::studentActionExecute, SummaryKind::Student},
     };
     for (const Summary& s : summaries) {
-        FloorResult floor;
-        const Timing floorTime = TimeRuns(
-            runs_, [&] { floor = s.floor(db, range_); }, [&] { db.commit(); });
-        const Timing reportTime = TimeRuns(
-            runs_,
-            [&] {
+        const QVector<FloorShape> shapes = SummaryFloorShapes(s.kind);
+        QVector<TimingSamples> floorSamples(shapes.size());
+        QVector<FloorResult> floors(shapes.size());
+        TimingSamples reportSamples;
+        for (int run = 0; run < runs_; ++run) {
+            for (int i = 0; i < shapes.size(); ++i) {
+                db.commit();
+                TimeOnce(floorSamples[i], [&] { floors[i] = shapes[i].run(db, range_); });
+            }
+            db.commit();
+            TimeOnce(reportSamples, [&] {
                 (report_.get()->*s.handler)();
                 settle(report_.get());
-            },
-            [&] { db.commit(); });
-        table.add(BenchLine{s.name, reportTime.median, floorTime.median, SummaryRatio,
-                            SummarySeconds, false, compareWithFloor(report_->grid, floor)});
+            });
+        }
+        int cheapest = 0;
+        for (int i = 1; i < shapes.size(); ++i)
+            if (floorSamples[i].timing().cpu < floorSamples[cheapest].timing().cpu)
+                cheapest = i;
+        const Timing floor = floorSamples[cheapest].timing();
+        const Timing report = reportSamples.timing();
+        QString note =
+            compareWithFloor(report_->grid, floors[cheapest]) + "; floor: " + shapes[cheapest].name;
+        for (int i = 0; i < shapes.size(); ++i)
+            if (i != cheapest)
+                note += QString(", %1 %2 ms")
+                            .arg(shapes[i].name)
+                            .arg(floorSamples[i].timing().cpu * 1000.0, 0, 'f', 1);
+        BenchLine line{s.name,
+                       report.median,
+                       report.cpu,
+                       floor.median,
+                       floor.cpu,
+                       SummaryRatio,
+                       targetsAt(scale_).summary,
+                       false,
+                       note};
+        line.report = true;
+        table.add(line);
     }
 }
 
 // The drill-down of the busiest course and student: a detail window filled
-// by its show operation until painted.
+// by its show operation until painted, alternating with its floor.
 void LargeCentreBench::measureDetails(BenchTable& table) {
     velmoDatabase& db = Database();
     std::unique_ptr<TDetailReportForm> detail;
@@ -273,36 +410,46 @@ void LargeCentreBench::measureDetails(BenchTable& table) {
         detail->fromDate->setDateTime(report_->fromDate->dateTime());
         detail->toDate->setDateTime(report_->toDate->dateTime());
     };
-    FloorResult floor;
-    Timing floorTime = TimeRuns(
-        runs_, [&] { floor = CourseDetailFloor(db, range_, busiestCourse_); },
-        [&] { db.commit(); });
-    Timing time = TimeRuns(
-        runs_,
-        [&] {
-            detail->showCourseDetail(busiestCourse_);
-            detail->show();
-            settle(detail.get());
-        },
-        newDetail);
-    table.add(BenchLine{
-        "course detail, busiest course", time.median, floorTime.median, 0, DetailSeconds, true,
-        QString("%1 rows (floor %2)").arg(reportRows(detail->grid)).arg(floor.rows)});
-
-    floorTime = TimeRuns(
-        runs_, [&] { floor = StudentDetailFloor(db, range_, busiestStudent_); },
-        [&] { db.commit(); });
-    time = TimeRuns(
-        runs_,
-        [&] {
-            detail->showStudentDetail(busiestStudent_);
-            detail->show();
-            settle(detail.get());
-        },
-        newDetail);
-    table.add(BenchLine{
-        "student detail, busiest student", time.median, floorTime.median, 0, DetailSeconds, true,
-        QString("%1 rows (floor %2)").arg(reportRows(detail->grid)).arg(floor.rows)});
+    struct Detail {
+        QString name;
+        std::function<FloorResult()> floor;
+        std::function<void()> show;
+    };
+    const Detail details[] = {
+        {"course detail, busiest course",
+         [&] { return CourseDetailFloor(db, range_, busiestCourse_); },
+         [&] { detail->showCourseDetail(busiestCourse_); }},
+        {"student detail, busiest student",
+         [&] { return StudentDetailFloor(db, range_, busiestStudent_); },
+         [&] { detail->showStudentDetail(busiestStudent_); }},
+    };
+    for (const Detail& d : details) {
+        FloorResult floor;
+        TimingSamples floorSamples, samples;
+        for (int run = 0; run < runs_; ++run) {
+            db.commit();
+            TimeOnce(floorSamples, [&] { floor = d.floor(); });
+            newDetail();
+            TimeOnce(samples, [&] {
+                d.show();
+                detail->show();
+                settle(detail.get());
+            });
+        }
+        const Timing f = floorSamples.timing();
+        const Timing t = samples.timing();
+        BenchLine line{d.name,
+                       t.median,
+                       t.cpu,
+                       f.median,
+                       f.cpu,
+                       0,
+                       targetsAt(scale_).detail,
+                       true,
+                       QString("%1 rows (floor %2)").arg(reportRows(detail->grid)).arg(floor.rows)};
+        line.report = true;
+        table.add(line);
+    }
     detail.reset();
     db.commit();
 }
@@ -316,17 +463,23 @@ void LargeCentreBench::measureTimetable(BenchTable& table) {
     form.show();
     settle(&form);
     FloorResult floor;
-    const Timing floorTime = TimeRuns(
-        runs_, [&] { floor = TimetableFloor(db, busiestTeacher_, timetableMoment_); },
-        [&] { db.commit(); });
-    const Timing time = TimeRuns(runs_, [&] {
-        form.teacherReference = busiestTeacher_;
-        form.classButtonClick();
-        settle(&form);
-    });
+    TimingSamples floorSamples, samples;
+    for (int run = 0; run < runs_; ++run) {
+        db.commit();
+        TimeOnce(floorSamples,
+                 [&] { floor = TimetableFloor(db, busiestTeacher_, timetableMoment_); });
+        TimeOnce(samples, [&] {
+            form.teacherReference = busiestTeacher_;
+            form.classButtonClick();
+            settle(&form);
+        });
+    }
     SetClockForTest(0);
+    const Timing f = floorSamples.timing();
+    const Timing t = samples.timing();
     table.add(BenchLine{
-        "teacher timetable, busiest teacher", time.median, floorTime.median, 0, DetailSeconds, true,
+        "teacher timetable, busiest teacher", t.median, t.cpu, f.median, f.cpu, 0,
+        targetsAt(scale_).detail, true,
         QString("%1 grid rows for %2 enrolments").arg(form.grid->rowCount()).arg(floor.rows)});
 }
 
@@ -345,47 +498,54 @@ void LargeCentreBench::measureExport(BenchTable& table) {
             QFile::remove(written);
             QueueFileAnswerForTest(asked);
         });
-    table.add(BenchLine{"student list export to .xlsx", time.median, -1, 0, ExportSeconds, true,
+    table.add(BenchLine{"student list export to .xlsx", time.median, time.cpu, -1, -1, 0,
+                        targetsAt(scale_).exportFile, true,
                         QString("%1 students, file %2 KB")
                             .arg(list.grid->rowCount() - 1)
                             .arg(QFileInfo(written).size() / 1024)});
 }
 
-// The manual backup through the backup window (snapshot of the database,
-// zip archive at the fastest level, renamed into place) beside zip -1 of
-// the same database file.
+// The manual backup through the backup window (the database file archived
+// under the write lock, deflated on every core, renamed into place) beside
+// zip -1 of the same database file, run by run in turn.
 void LargeCentreBench::measureBackup(BenchTable& table) {
     QDir().mkpath("backup");
     const QString archive = QDir::current().absoluteFilePath("backup/Tavelin.vbf");
     const QString zipped = QDir::current().absoluteFilePath("backup/zip1.zip");
     const QString database = Database().filePath();
     int zipStatus = 0;
-    const Timing zipTime = TimeRuns(
-        runs_,
-        [&] {
-            zipStatus = QProcess::execute("zip", {"-1", "-q", "-j", zipped, database});
-        },
-        [&] { QFile::remove(zipped); });
-
     TBackupForm form(main_.get());
-    const Timing time = TimeRuns(
-        runs_,
-        [&] {
+    TimingSamples zipSamples, samples;
+    for (int run = 0; run < runs_; ++run) {
+        QFile::remove(zipped);
+        TimeOnce(zipSamples, [&] {
+            zipStatus = QProcess::execute("zip", {"-1", "-q", "-j", zipped, database});
+        });
+        QFile::remove(archive);
+        QueueFileAnswerForTest(archive);
+        TimeOnce(samples, [&] {
             messages_.clear();
             form.backupClick();
-        },
-        [&] {
-            QFile::remove(archive);
-            QueueFileAnswerForTest(archive);
         });
+    }
+    const Timing zipTime = zipSamples.timing();
+    const Timing time = samples.timing();
     const bool done = messages_.contains(BackupDone);
-    table.add(BenchLine{
-        "manual backup (vs zip -1)", time.median, zipStatus == 0 ? zipTime.median : -1, BackupRatio,
-        0, false,
+    BenchLine line{
+        "manual backup (vs zip -1)",
+        time.median,
+        time.cpu,
+        zipStatus == 0 ? zipTime.median : -1,
+        -1,
+        BackupRatio,
+        0,
+        false,
         QString("%1archive %2 MB, zip -1 %3 MB")
             .arg(done ? "" : "BACKUP FAILED: " + form.lastError + "; ")
             .arg(QFileInfo(archive).size() / 1048576.0, 0, 'f', 1)
-            .arg(zipStatus == 0 ? QFileInfo(zipped).size() / 1048576.0 : 0.0, 0, 'f', 1)});
+            .arg(zipStatus == 0 ? QFileInfo(zipped).size() / 1048576.0 : 0.0, 0, 'f', 1)};
+    line.ratioOnWall = true;
+    table.add(line);
 }
 
 // Lessons without attendance, as a lesson window leaves them when no
@@ -425,8 +585,8 @@ void LargeCentreBench::measureRemoval(BenchTable& table) {
     const qint64 left = scalarOid("SELECT COUNT(*) FROM ClassTake AS ct WHERE NOT EXISTS "
                                   "(SELECT 1 FROM Attendance AS a WHERE a.classTake = ct.oid)");
     window.reset();
-    table.add(BenchLine{"report opening, removal of empty lessons", time.median, floorTime.median,
-                        0, OpeningSeconds, true,
+    table.add(BenchLine{"report opening, removal of empty lessons", time.median, time.cpu,
+                        floorTime.median, floorTime.cpu, 0, targetsAt(scale_).opening, true,
                         QString("%1 empty lessons at each opening (floor removed %2, %3 left)")
                             .arg(EmptyLessons)
                             .arg(removed)

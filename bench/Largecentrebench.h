@@ -17,7 +17,10 @@ class TReportForm;
 
 class LargeCentreBench {
 public:
-    explicit LargeCentreBench(int runs);
+    // runs of each operation on a centre scale times the large one; the
+    // start-up is measured by launching launcher, which shows the main
+    // window as velmo does and reports it (velmo-bench --launch).
+    LargeCentreBench(int runs, int scale, const QString& launcher);
     ~LargeCentreBench();
 
     // Fills the table; false (with the reason in error()) when the centre
@@ -30,6 +33,8 @@ public:
 private:
     void answerQuestions();
     bool measureStartup(BenchTable& table);
+    bool measureLaunches(BenchTable& table);
+    void makeBackupDue();
     void findRangeAndBusiest();
     void measureLists(BenchTable& table);
     void openReportWindow();
@@ -42,6 +47,8 @@ private:
     void addEmptyLessons(int count);
 
     int runs_;
+    int scale_;
+    QString launcher_;
     QString error_;
     QStringList messages_;
     QStringList unexpected_;

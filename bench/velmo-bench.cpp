@@ -4,13 +4,26 @@
 // each operation's median time, its floor, their ratio and its target.
 // Exit status 0 when every target holds, 1 when one fails, 2 on an error.
 //
-//   velmo-bench [--runs N] path/to/Tavelin.vel
+//   velmo-bench [--runs N] [--scale N] [--save FILE] path/to/Tavelin.vel
+//       --scale: how many times the large centre the file holds (targets
+//       depend on it); --save: the lines for a later --growth
+//   velmo-bench --growth SMALL LARGE
+//       how the processor time of each operation grew between two saved runs
+//   velmo-bench --launch
+//       (used by the benchmark) shows the main window on the centre in the
+//       current folder as velmo does, prints "shown <processor seconds>"
+//       and ends
 #include "Benchtable.h"
+#include "Benchtiming.h"
 #include "Feesbench.h"
 #include "Largecentrebench.h"
+#include "Modalseam.h"
+#include "Tmainform.h"
 #include "Velmoapplication.h"
 #include "Velmodatabase.h"
 
+#include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,15 +35,32 @@
 
 namespace {
 
+// A report's processor time may grow at most this much faster than the centre.
+constexpr double GrowthPerScale = 18.0 / 16.0;
+
 struct Options {
     QString database = "Tavelin.vel";
     int runs = 5;
+    int scale = 1;
+    QString save;
+    QStringList growth;
+    bool launch = false;
 };
 
 bool parseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             options.runs = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) {
+            options.scale = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
+            options.save = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::strcmp(argv[i], "--growth") == 0 && i + 2 < argc) {
+            options.growth << QString::fromLocal8Bit(argv[i + 1])
+                           << QString::fromLocal8Bit(argv[i + 2]);
+            i += 2;
+        } else if (std::strcmp(argv[i], "--launch") == 0) {
+            options.launch = true;
         } else if (argv[i][0] == '-') {
             return false;
         } else {
@@ -48,14 +78,49 @@ void quietPlatformNotes(QtMsgType type, const QMessageLogContext& context, const
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
 }
 
+// What velmo does from its start until its main window is on screen; a
+// message box instead ends it with the message.
+int launch(int argc, char** argv) {
+    Database();
+    qInstallMessageHandler(quietPlatformNotes);
+    velmoApplication app(argc, argv);
+    QString shownMessage;
+    SetModalHandlerForTest([&](QDialog* dialog) {
+        if (shownMessage.isEmpty())
+            shownMessage = dialog->windowTitle();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    {
+        TMainForm mainForm;
+        mainForm.show();
+        QCoreApplication::processEvents();
+        mainForm.repaint();
+        if (mainForm.startupFailed || !Database().isOpen()) {
+            std::printf("failed %s %s\n", qPrintable(shownMessage),
+                        qPrintable(Database().lastError()));
+            return 1;
+        }
+        std::printf("shown %.6f\n", ProcessCpuSeconds());
+        std::fflush(stdout);
+    }
+    SetModalHandlerForTest({});
+    Database().close();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: velmo-bench [--runs N] path/to/Tavelin.vel\n");
+        std::fprintf(stderr, "usage: velmo-bench [--runs N] [--scale N] [--save FILE] "
+                             "path/to/Tavelin.vel\n       velmo-bench --growth SMALL LARGE\n");
         return 2;
     }
+    if (options.launch)
+        return launch(argc, argv);
+    if (!options.growth.isEmpty())
+        return PrintGrowth(options.growth[0], options.growth[1], GrowthPerScale) ? 0 : 1;
     const QString source = QFileInfo(options.database).absoluteFilePath();
     if (!QFileInfo::exists(source)) {
         std::fprintf(stderr, "velmo-bench: %s not found\n", qPrintable(source));
@@ -82,22 +147,30 @@ int main(int argc, char** argv) {
                      qPrintable(work.path()));
         return 2;
     }
-    std::printf("velmo-bench: %s, median of %d runs each, in %s\n\n", qPrintable(source),
-                options.runs, qPrintable(work.path()));
+    std::printf("velmo-bench: %s (%dx the large centre), median of %d runs each, in %s\n",
+                qPrintable(source), options.scale, options.runs, qPrintable(work.path()));
+    std::printf("load at the start: %s\n\n", qPrintable(MachineLoad()));
+    const bool busy = MachineBusy();
 
     BenchTable table;
     bool ok = false;
     {
-        LargeCentreBench bench(options.runs);
+        LargeCentreBench bench(options.runs, options.scale,
+                               QCoreApplication::applicationFilePath());
         if (!bench.run(table)) {
             std::fprintf(stderr, "velmo-bench: %s\n", qPrintable(bench.error()));
             return 2;
         }
         MeasureFees(table, options.runs);
-        ok = table.print();
+        ok = table.print(busy || MachineBusy());
         for (const QString& text : bench.unexpectedMessages())
             std::printf("  message shown: %s\n", qPrintable(text));
     }
+    std::printf("load at the end: %s\n", qPrintable(MachineLoad()));
     Database().close();
+    if (!options.save.isEmpty() && !table.save(options.save, options.scale)) {
+        std::fprintf(stderr, "velmo-bench: cannot write %s\n", qPrintable(options.save));
+        return 2;
+    }
     return ok ? 0 : 1;
 }

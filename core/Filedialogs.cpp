@@ -1,8 +1,11 @@
 #include "Filedialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QQueue>
+#include <QRegularExpression>
+#include <QSettings>
 
 namespace {
 
@@ -28,19 +31,79 @@ QString withSuffix(const QString& file, const QString& suffix) {
     return file + (suffix.startsWith('.') ? suffix : "." + suffix);
 }
 
+// The kind of a file is its lower-case ending; an .xlsx is the same kind
+// as the .xls the dialogs offer.
+QString kindOf(const QString& ending) {
+    QString kind = ending.toLower();
+    if (kind.startsWith('.'))
+        kind.remove(0, 1);
+    return kind == "xlsx" ? QString("xls") : kind;
+}
+
+// The kind a dialog asks for: its default ending, else its first filter's.
+QString dialogKind(const QString& filter, const QString& defaultSuffix) {
+    if (!defaultSuffix.isEmpty())
+        return kindOf(defaultSuffix);
+    const QRegularExpressionMatch m = QRegularExpression(R"(\*\.(\w+))").match(filter);
+    return m.hasMatch() ? kindOf(m.captured(1)) : QString();
+}
+
+// The desk's own settings, in the user's configuration folder (never in
+// the database or the data folder: another desk of the same centre keeps
+// its own).
+QSettings deskSettings() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, "velmo", "desk");
+}
+
+QString rememberedFolder(const QString& kind) {
+    if (kind.isEmpty())
+        return QString();
+    const QString folder = deskSettings().value("lastFolder/" + kind).toString();
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
+void rememberFolder(const QStringList& kinds, const QString& chosenFile) {
+    if (chosenFile.isEmpty())
+        return;
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, "velmo", "desk");
+    const QString folder = QFileInfo(chosenFile).absolutePath();
+    for (const QString& kind : kinds)
+        if (!kind.isEmpty())
+            settings.setValue("lastFolder/" + kind, folder);
+}
+
+// Where a dialog starts: a starting point that names a folder is kept (the
+// caller chose it); otherwise the folder last used for the kind of file,
+// with the file name given.
+QString startingPoint(const QString& startAt, const QString& kind) {
+    if (startAt.contains('/'))
+        return startAt;
+    const QString folder = rememberedFolder(kind);
+    if (folder.isEmpty())
+        return startAt;
+    return startAt.isEmpty() ? folder : folder + "/" + startAt;
+}
+
+// A chosen file is remembered under the dialog's kind and its own.
+void rememberChoice(const QString& kind, const QString& file) {
+    rememberFolder({kind, kindOf(QFileInfo(file).suffix())}, file);
+}
+
 } // namespace
 
 QString SaveFileName(QWidget* owner, const QString& caption, const QString& startAt,
-                     const QString& filter, const QString& defaultSuffix,
-                     QString* selectedFilter) {
-    lastRequest = {"save", caption, startAt, filter, defaultSuffix};
+                     const QString& filter, const QString& defaultSuffix, QString* selectedFilter) {
+    const QString kind = dialogKind(filter, defaultSuffix);
+    const QString start = startingPoint(startAt, kind);
+    lastRequest = {"save", caption, start, filter, defaultSuffix};
     Answer a;
     if (takeAnswer(a)) {
         if (selectedFilter)
             *selectedFilter = a.filter.isEmpty() ? filter.section(";;", 0, 0) : a.filter;
+        rememberChoice(kind, a.file);
         return a.file;
     }
-    QFileDialog dialog(owner, caption, startAt, filter);
+    QFileDialog dialog(owner, caption, start, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -52,16 +115,21 @@ QString SaveFileName(QWidget* owner, const QString& caption, const QString& star
         return QString();
     if (selectedFilter)
         *selectedFilter = dialog.selectedNameFilter();
-    return withSuffix(dialog.selectedFiles().first(), suffix);
+    const QString file = withSuffix(dialog.selectedFiles().first(), suffix);
+    rememberChoice(kind, file);
+    return file;
 }
 
 QString OpenFileName(QWidget* owner, const QString& caption, const QString& startAt,
                      const QString& filter) {
-    lastRequest = {"open", caption, startAt, filter, QString()};
+    const QString kind = dialogKind(filter, QString());
+    const QString start = startingPoint(startAt, kind);
+    lastRequest = {"open", caption, start, filter, QString()};
     Answer a;
-    if (takeAnswer(a))
-        return a.file;
-    return QFileDialog::getOpenFileName(owner, caption, startAt, filter);
+    if (!takeAnswer(a))
+        a.file = QFileDialog::getOpenFileName(owner, caption, start, filter);
+    rememberChoice(kind, a.file);
+    return a.file;
 }
 
 QString ExistingFolder(QWidget* owner, const QString& caption, const QString& startAt) {
@@ -82,4 +150,6 @@ void ClearFileAnswersForTest() {
     answersQueued = false;
 }
 
-FileDialogRequest LastFileDialogForTest() { return lastRequest; }
+FileDialogRequest LastFileDialogForTest() {
+    return lastRequest;
+}

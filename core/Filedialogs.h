@@ -3,6 +3,10 @@
 // answer instead of showing a dialog (an empty text answers "cancel"); the
 // selected filter of a save dialog can be queued too. LastFileDialogForTest
 // tells what the last call asked for (title, folder, filter).
+//
+// A dialog that is not given a starting folder starts in the folder last
+// used on this desk for its kind of file (.csv, .xls, .pdf, .vbf ...); the
+// folders are kept in the user's configuration folder (velmo/desk.ini).
 #pragma once
 
 #include <QString>
@@ -11,8 +15,8 @@
 struct FileDialogRequest {
     QString kind; // "save", "open" or "folder"
     QString caption;
-    QString folder;     // starting folder or file
-    QString filter;     // "Excel File (*.xls)" style filters, ";;" between
+    QString folder; // starting folder or file
+    QString filter; // "Excel File (*.xls)" style filters, ";;" between
     QString defaultSuffix;
 };
 

@@ -2,8 +2,11 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+
+#include <utility>
 
 class StringGridModel : public QAbstractTableModel {
 public:
@@ -148,6 +151,38 @@ void StringGrid::focusInEvent(QFocusEvent* event) {
     if (!hadCurrent && currentIndex().isValid())
         selectionModel()->select(currentIndex(),
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// The grids always keep a row selected: a click on the empty space below
+// the rows (or beside the columns) leaves the selection as it is, and
+// nothing takes the last selected row away (Ctrl+click, Ctrl+Space).
+void StringGrid::mousePressEvent(QMouseEvent* event) {
+    pressedOnEmpty_ = !indexAt(event->position().toPoint()).isValid();
+    if (!pressedOnEmpty_) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    event->accept();
+}
+
+void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (std::exchange(pressedOnEmpty_, false))
+        event->accept();
+    else
+        QTableView::mouseReleaseEvent(event);
+}
+
+QItemSelectionModel::SelectionFlags StringGrid::selectionCommand(const QModelIndex& index,
+                                                                 const QEvent* event) const {
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    const QItemSelectionModel::SelectionFlags flags = QTableView::selectionCommand(index, event);
+    const bool takesAway = flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle);
+    if (takesAway && selectionModel()->isRowSelected(index.row()) &&
+        selectionModel()->selectedRows().size() <= 1)
+        return QItemSelectionModel::NoUpdate;
+    return flags;
 }
 
 int StringGrid::colCount() const {

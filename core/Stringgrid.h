@@ -81,10 +81,15 @@ signals:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
 
 private:
     StringGridModel* model_;
     bool quietCurrent_ = false;
+    bool pressedOnEmpty_ = false;
     int fixedRows_ = 1;
     DrawCellHook drawHook_;
 };

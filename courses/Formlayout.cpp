@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QValidator>
 
 #include <limits>
 
@@ -27,6 +28,27 @@ QLineEdit* PlaceReadOnlyBox(QWidget* parent, const QString& name, int left, int 
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::NoFocus);
     return box;
+}
+
+namespace {
+
+// Refuses an edit that would leave the box longer than the limit. A line
+// edit validates typing only, never a text the program sets.
+class TypedLengthValidator : public QValidator {
+public:
+    TypedLengthValidator(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+    State validate(QString& input, int&) const override {
+        return input.size() <= limit_ ? Acceptable : Invalid;
+    }
+
+private:
+    int limit_;
+};
+
+} // namespace
+
+void LimitTypedLength(QLineEdit* box, int characters) {
+    box->setValidator(new TypedLengthValidator(characters, box));
 }
 
 QLabel* MakeHeading(QWidget* window, const QString& text) {

@@ -8,11 +8,12 @@
 #include "Messageboxes.h"
 #include "Modalseam.h"
 #include "Numbertext.h"
+#include "Peoplestore.h"
 #include "Platformseams.h"
+#include "Storecall.h"
 #include "Tprintpreviewform.h"
 #include "Tteacherlistform.h"
 #include "Uppercasevalidator.h"
-#include "Velmodatabase.h"
 #include "Windowactions.h"
 #include "Windowplacement.h"
 
@@ -79,10 +80,11 @@ void TCourseForm::buildControls() {
 
     PlaceLabel(this, "上課時間 (HH:MM):", 16, 160, 120);
     startTime = PlaceEdit(this, "startTime", 144, 160, 57);
-    startTime->setInputMask("99:99;_");
+    // The hour's first digit may be left out, the minutes are required.
+    startTime->setInputMask(StartTimeMask);
     PlaceLabel(this, "小時:", 208, 160, 56);
     hours = PlaceEdit(this, "hours", 272, 160, 65);
-    hours->setMaxLength(5);
+    LimitTypedLength(hours, 5);
     PlaceLabel(this, "費用/小時:", 344, 160, 80);
     hourlyRate = PlaceEdit(this, "hourlyRate", 432, 160, 89);
 
@@ -105,7 +107,7 @@ void TCourseForm::buildControls() {
         MakeAction(this, "saveAction", "儲存 F4", Qt::Key_F4, [this] { saveActionExecute(); });
     cancelAction = MakeAction(this, "cancelAction", "取消 Esc", Qt::Key_Escape,
                               [this] { cancelActionExecute(); });
-    MakeAction(this, "helpAction", "說明 F1", Qt::Key_F1, [] { OpenHelp("courselist.htm"); });
+    AddHelpAction(this, "courselist.htm");
     printButton = new QPushButton("列印", this);
     printButton->setObjectName("printButton");
     printButton->setGeometry(16, 504, 120, 30);
@@ -178,14 +180,16 @@ void TCourseForm::fillForm(const Course& course) {
 }
 
 void TCourseForm::showTeacher() {
-    const std::optional<Teacher> t = teacherRef ? Database().get(teacherRef) : std::nullopt;
+    std::optional<Teacher> t;
+    StoreCall(this, [&] { t = PeopleStore().read(teacherRef); });
     teacher->setText(t ? QString::number(t->id) + " " + t->chineseName : QString());
 }
 
 bool TCourseForm::readNumber(QLineEdit* box, const QString& boxName, float& out) {
     const QString text = box->text();
     double value = 0;
-    if (!text.trimmed().isEmpty() && !ParseFiniteNumber(text, value, true)) {
+    // An empty box is no number, as in the lesson window.
+    if (!ParseFiniteNumber(text, value, true)) {
         InfoBox(boxName + " '" + text + "' 不是有效的數字.", this);
         box->setFocus();
         return false;
@@ -247,7 +251,6 @@ void TCourseForm::selectTeacherButtonClick() {
         return;
     teacherRef = chosen;
     showTeacher();
-    Database().commit();
 }
 
 void TCourseForm::printButtonClick() {

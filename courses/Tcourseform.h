@@ -16,6 +16,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
+// The start-time box: hour and minute, the hour's first digit optional.
+inline const QString StartTimeMask = "09:99;_";
+
 class TCourseForm : public QDialog {
     Q_OBJECT
 public:
@@ -43,7 +46,8 @@ public:
 
     void fillForm(const Course& course);
     // Copies the form into the record; false (after a message, the record
-    // untouched) when the start time, the hours or the fee cannot be read.
+    // untouched) when the start time, the hours or the fee cannot be read
+    // (an empty hours or fee box is no number).
     bool fillRecord(Course& course);
     // The start-time box as five characters, "HH:MM", blanks where nothing
     // was typed.

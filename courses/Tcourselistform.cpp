@@ -7,11 +7,13 @@
 #include "Modalseam.h"
 #include "Numbertext.h"
 #include "Platformseams.h"
+#include "Storecall.h"
 #include "Stringgrid.h"
 #include "Tcourseform.h"
+#include "Timportform.h"
+#include "Tmailsendform.h"
 #include "Tprintpreviewform.h"
 #include "Uppercasevalidator.h"
-#include "Velmodatabase.h"
 #include "Windowactions.h"
 #include "Windowplacement.h"
 
@@ -36,19 +38,6 @@ QLabel* placeLabel(QWidget* parent, const QString& text, int left, int top, int 
     return label;
 }
 
-// The condition after "FROM Course LEFT JOIN Teacher ...": every typed text
-// is a parameter, so quotes, "%" and "_" are taken literally.
-struct CourseFilter {
-    QString condition;
-    QVariantList params;
-
-    void add(const QString& test, const QVariantList& values) {
-        condition += condition.isEmpty() ? "WHERE " : " AND ";
-        condition += test;
-        params += values;
-    }
-};
-
 } // namespace
 
 TCourseListForm::TCourseListForm(QWidget* owner, bool choosing) : QDialog(owner) {
@@ -63,7 +52,7 @@ TCourseListForm::TCourseListForm(QWidget* owner, bool choosing) : QDialog(owner)
     layout->addWidget(actionPanel);
     layout->addWidget(searchPanel);
     layout->addWidget(grid, 1);
-    MakeAction(this, "helpAction", "說明 F1", Qt::Key_F1, [] { OpenHelp("courselist.htm"); });
+    AddHelpAction(this, "courselist.htm");
     if (choosing)
         actionPanel->hide();
     Maximize(this);
@@ -96,6 +85,10 @@ void TCourseListForm::buildActionPanel() {
          "printButton"},
         {closeAction, "closeAction", "關閉 Esc", Qt::Key_Escape,
          &TCourseListForm::closeActionExecute, "closeButton"},
+        {importAction, "importAction", "匯入 F6", Qt::Key_F6, &TCourseListForm::importActionExecute,
+         "importButton"},
+        {mailAction, "mailAction", "電郵 F7", Qt::Key_F7, &TCourseListForm::mailActionExecute,
+         "mailButton"},
     };
     int left = 8;
     for (const Command& c : commands) {
@@ -163,56 +156,52 @@ bool TCourseListForm::choosing() const {
 
 Reference<Course> TCourseListForm::selectedCourse() const {
     const int row = grid->selectionTop();
-    if (row < 1)
+    if (row < 1 || row > rowCourses_.size())
         return Reference<Course>();
-    return Reference<Course>(grid->cell(0, row).toLongLong());
+    return rowCourses_[row - 1];
+}
+
+CourseFilter TCourseListForm::searchFilter() const {
+    CourseFilter filter;
+    filter.notCompleteOnly = notComplete->isChecked();
+    filter.now = NowStamp();
+    filter.code = code->text();
+    filter.title = title->text();
+    filter.order = sortBy->currentIndex() == 1 ? CourseOrder::ByTitle : CourseOrder::ByCode;
+    return filter;
+}
+
+QStringList TCourseListForm::rowTexts(const CourseRow& c) {
+    const QString teacher =
+        c.teacherId ? QString::number(*c.teacherId) + " " + c.teacherName : QString();
+    return {QString::number(c.ref.oid),
+            c.code,
+            c.title,
+            teacher,
+            TimeOfDayText(c.startTime),
+            FloatText(c.hours),
+            FloatText(c.hourlyRate)};
 }
 
 void TCourseListForm::fillGrid(Reference<Course> show) {
-    CourseFilter filter;
-    if (notComplete->isChecked())
-        filter.add("Course.completeDate > ?", {NowStamp()});
-    const QString codeText = code->text().trimmed();
-    if (!codeText.isEmpty())
-        filter.add("substr(Course.code, 1, ?) = ?", {int(codeText.toUcs4().size()), codeText});
-    const QString titleText = title->text().trimmed();
-    if (!titleText.isEmpty())
-        filter.add("instr(Course.title, ?) > 0", {titleText});
-    const QString order = sortBy->currentIndex() == 1
-                              ? " ORDER BY Course.title COLLATE CP950, Course.oid"
-                              : " ORDER BY Course.code COLLATE CP950, Course.oid";
-
-    velmoDatabase& db = Database();
-    SQLite::Statement q = db.query(
-        ("SELECT Course.oid, Course.code, Course.title, Teacher.id, Teacher.chineseName, "
-         "Course.startTime, Course.hours, Course.hourlyRate FROM Course LEFT JOIN Teacher ON "
-         "Teacher.oid = Course.teacher " +
-         filter.condition + order)
-            .toStdString(),
-        filter.params);
+    QVector<CourseRow> courses;
+    if (!StoreCall(this, [&] { courses = CourseStore().list(searchFilter()); }))
+        return;
     grid->beginUpdate();
     grid->clearRows();
+    rowCourses_.clear();
     int showRow = 1;
-    while (q.executeStep()) {
+    for (const CourseRow& c : courses) {
         const int row = grid->rowCount();
-        const qint64 oid = q.getColumn(0).getInt64();
-        const QString teacher = q.getColumn(3).isNull()
-                                    ? QString()
-                                    : QString::number(q.getColumn(3).getInt()) + " " +
-                                          QString::fromUtf8(q.getColumn(4).getText());
-        grid->setRowTexts(row, {QString::number(oid), QString::fromUtf8(q.getColumn(1).getText()),
-                                QString::fromUtf8(q.getColumn(2).getText()), teacher,
-                                TimeOfDayText(q.getColumn(5).getInt64()),
-                                FloatText(q.getColumn(6).getDouble()),
-                                FloatText(q.getColumn(7).getDouble())});
-        if (oid == show.oid)
+        grid->setRowTexts(row, rowTexts(c));
+        rowCourses_ << c.ref;
+        if (c.ref == show)
             showRow = row;
     }
     grid->endUpdate();
     const bool empty = grid->rowCount() == 1;
     if (!empty)
         grid->setRow(showRow);
-    db.commit();
     if (empty && isVisible())
         InfoBox("沒有資料.", this);
 }
@@ -243,96 +232,108 @@ bool TCourseListForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-bool TCourseListForm::codeExists(const QString& codeText) {
-    return Database().scalar("SELECT 1 FROM Course WHERE code = ? LIMIT 1", {codeText}).isValid();
+// A code other than the course's own that another course has: "編號已存在"
+// (a database fault is shown as well); true when the form must come back.
+bool TCourseListForm::codeRefused(const QString& typed, const std::optional<QString>& ownCode) {
+    if (ownCode && typed == *ownCode)
+        return false;
+    bool taken = false;
+    if (!StoreCall(this, [&] { taken = CourseStore().codeTaken(typed); }))
+        return true;
+    if (taken)
+        InfoBox(CourseStore::CodeTaken, this);
+    return taken;
 }
 
+// Shows the form until the user cancels or the course is stored; after a
+// refusal or a database fault the form comes back with what was typed.
 void TCourseListForm::runCourseForm(TCourseForm& form,
-                                    const std::function<bool(TCourseForm&)>& store) {
+                                    const std::function<CourseSaved(const Course&)>& store,
+                                    Course course, const std::optional<QString>& ownCode) {
     while (ShowModal(&form) == QDialog::Accepted) {
-        try {
-            if (store(form))
-                return;
-        } catch (...) {
-            Database().rollback();
-            throw;
+        if (codeRefused(form.code->text(), ownCode))
+            continue;
+        if (!form.fillRecord(course))
+            continue;
+        CourseSaved saved;
+        if (!StoreCall(this, [&] { saved = store(course); }))
+            continue;
+        if (saved.refusal == CourseStore::RecordGone) {
+            InfoBox(saved.refusal, this);
+            fillGrid();
+            return;
         }
+        if (!saved.refusal.isEmpty()) {
+            InfoBox(saved.refusal, this);
+            continue;
+        }
+        fillGrid(saved.ref);
+        return;
     }
+}
+
+void TCourseListForm::importActionExecute() {
+    if (choosing())
+        return;
+    if (RunImport(this, ImportKind::Courses))
+        fillGrid();
+}
+
+void TCourseListForm::mailActionExecute() {
+    if (choosing())
+        return;
+    const Reference<Course> course = selectedCourse();
+    QVector<EnrolledStudent> enrolled;
+    if (!course.isNull() && !StoreCall(this, [&] { enrolled = CourseStore().enrolled(course); }))
+        return;
+    QVector<Reference<Student>> students;
+    for (const EnrolledStudent& e : enrolled)
+        students << e.ref;
+    MailStudents(this, students);
 }
 
 void TCourseListForm::insertActionExecute() {
     if (choosing())
         return;
     TCourseForm form(this);
-    runCourseForm(form, [this](TCourseForm& f) {
-        if (codeExists(f.code->text())) {
-            InfoBox("編號已存在", this);
-            return false;
-        }
-        Course course;
-        if (!f.fillRecord(course))
-            return false;
-        fillGrid(Database().insert(course));
-        return true;
-    });
+    runCourseForm(
+        form, [](const Course& c) { return CourseStore().add(c); }, Course(), std::nullopt);
 }
 
 void TCourseListForm::updateActionExecute() {
     if (choosing())
         return;
     const Reference<Course> ref = selectedCourse();
-    const std::optional<Course> stored = ref ? Database().get(ref) : std::nullopt;
+    std::optional<Course> stored;
+    if (!StoreCall(this, [&] { stored = CourseStore().read(ref); }))
+        return;
     if (!stored) {
-        Database().commit();
         InfoBox("沒有資料.", this);
         return;
     }
     TCourseForm form(this);
     form.fillForm(*stored);
-    Database().commit();
-    runCourseForm(form, [this, ref](TCourseForm& f) {
-        velmoCursor<Course> course;
-        if (!course.at(ref)) {
-            fillGrid();
-            return true;
-        }
-        if (f.code->text() != course->code && codeExists(f.code->text())) {
-            InfoBox("編號已存在", this);
-            return false;
-        }
-        if (!f.fillRecord(course.get()))
-            return false;
-        course.update();
-        fillGrid(ref);
-        return true;
-    });
+    runCourseForm(
+        form, [ref](const Course& c) { return CourseStore().change(ref, c); }, *stored,
+        stored->code);
 }
 
 void TCourseListForm::deleteActionExecute() {
     if (choosing())
         return;
     const Reference<Course> ref = selectedCourse();
-    velmoCursor<Course> course;
-    if (!ref || !course.at(ref)) {
-        Database().commit();
+    std::optional<Course> course;
+    if (!StoreCall(this, [&] { course = CourseStore().read(ref); }))
+        return;
+    if (!course) {
         InfoBox("沒有資料.", this);
         return;
     }
     if (!ConfirmBox("刪除編號 '" + course->code + "' 會同時刪除這課堂的所有上課記錄, 刪除嗎?",
-                    this)) {
-        Database().rollback();
+                    this))
         return;
-    }
-    try {
-        // The lessons take their attendance records with them; the course
-        // takes its enrolment. All of it is one transaction.
-        Database().execute("DELETE FROM ClassTake WHERE course = ?", {ref.oid});
-        course.remove();
+    if (StoreCall(this, [&] { CourseStore().remove(ref); }))
         fillGrid();
-    } catch (...) {
-        Database().rollback();
-        throw;
-    }
 }
 
 void TCourseListForm::exportActionExecute() {

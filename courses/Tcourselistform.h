@@ -4,9 +4,10 @@
 // and a double-click on a course closes it with the OK result.
 #pragma once
 
-#include "Records.h"
+#include "Coursestore.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <functional>
 
 class QAction;
@@ -39,9 +40,11 @@ public:
     QAction* exportAction;
     QAction* printAction;
     QAction* closeAction;
+    QAction* importAction;
+    QAction* mailAction;
 
     // Refills the grid from the filter; selects the course `show` when it is
-    // listed, else the first row. Ends with a commit.
+    // listed, else the first row.
     void fillGrid(Reference<Course> show = Reference<Course>());
     void searchButtonClick();
     // Enter in a search box searches; true when the key was taken.
@@ -50,6 +53,10 @@ public:
     void updateActionExecute();
     void deleteActionExecute();
     void exportActionExecute();
+    // Imports courses from a .xlsx or .csv file, then refills.
+    void importActionExecute();
+    // Mails the students of the selected course.
+    void mailActionExecute();
     void printActionExecute();
     void closeActionExecute();
     void gridDblClick();
@@ -63,7 +70,14 @@ private:
     void buildGrid();
     bool choosing() const;
     Reference<Course> selectedCourse() const;
-    bool codeExists(const QString& codeText);
-    // Shows the form until the user cancels or the course is stored by store.
-    void runCourseForm(TCourseForm& form, const std::function<bool(TCourseForm&)>& store);
+    CourseFilter searchFilter() const;
+    static QStringList rowTexts(const CourseRow& course);
+    // Shows the form until the user cancels or the course, filled from the
+    // form into `course`, is stored by `store`.
+    void runCourseForm(TCourseForm& form, const std::function<CourseSaved(const Course&)>& store,
+                       Course course, const std::optional<QString>& ownCode);
+    bool codeRefused(const QString& typed, const std::optional<QString>& ownCode);
+
+    // The courses of grid rows 1.., in the order shown.
+    QVector<Reference<Course>> rowCourses_;
 };

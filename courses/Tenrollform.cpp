@@ -1,15 +1,17 @@
 #include "Tenrollform.h"
 
 #include "Chooser.h"
+#include "Coursestore.h"
 #include "Datetime.h"
-#include "Enrolment.h"
 #include "Formlayout.h"
+#include "Messageboxes.h"
 #include "Modalseam.h"
 #include "Numbertext.h"
+#include "Peoplestore.h"
+#include "Storecall.h"
 #include "Stringgrid.h"
 #include "Tcourselistform.h"
 #include "Tstudentlistform.h"
-#include "Velmodatabase.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -67,21 +69,24 @@ void TEnrollForm::selectClassButtonClick() {
 }
 
 void TEnrollForm::showCourse(Reference<Course> ref) {
-    velmoDatabase& db = Database();
-    const std::optional<Course> c = db.get(ref);
-    if (!c) {
-        db.commit();
+    std::optional<Course> c;
+    std::optional<Teacher> t;
+    QVector<EnrolledStudent> enrolled;
+    const bool read = StoreCall(this, [&] {
+        c = CourseStore().read(ref);
+        if (!c)
+            return;
+        t = PeopleStore().read(c->teacher);
+        enrolled = CourseStore().enrolled(ref);
+    });
+    if (!read || !c)
         return;
-    }
-    const std::optional<Teacher> t = c->teacher ? db.get(c->teacher) : std::nullopt;
     course->setText(c->code + " " + c->title);
     teacher->setText(t ? QString::number(t->id) + " " + t->chineseName : QString());
     startTime->setText(TimeOfDayText(c->startTime));
     hours->setText(FloatText(c->hours));
     hourlyRate->setText(FloatText(c->hourlyRate));
 
-    const QVector<EnrolledStudent> enrolled = EnrolledStudents(ref);
-    db.commit();
     grid->beginUpdate();
     grid->clearRows();
     shownStudents.clear();
@@ -102,14 +107,18 @@ void TEnrollForm::insertActionExecute() {
     const Reference<Student> chosen = ChosenReference<Student>(studentChooser->grid);
     if (!chosen)
         return;
-    const std::optional<NewEnrolment> added = EnrolStudent(courseRef, chosen, this);
-    if (!added)
+    Enrolment added;
+    if (!StoreCall(this, [&] { added = CourseStore().enrol(courseRef, chosen); }))
         return;
-    // The list follows the course's array: the new row takes the same place.
-    grid->insertRow(added->position + 1,
-                    studentRowTexts(added->student.id, added->student.chineseName));
-    grid->setRow(added->position + 1);
-    shownStudents.insert(added->position, chosen);
+    if (!added.refusal.isEmpty()) {
+        InfoBox(added.refusal, this);
+        return;
+    }
+    // The list follows the course's students: the new row takes the same place.
+    grid->insertRow(added.position + 1,
+                    studentRowTexts(added.student.id, added.student.chineseName));
+    grid->setRow(added.position + 1);
+    shownStudents.insert(added.position, chosen);
     refreshCount();
 }
 
@@ -119,7 +128,8 @@ void TEnrollForm::deleteActionExecute() {
     const int row = confirmedRowToRemove();
     if (row < 1 || row > shownStudents.size())
         return;
-    UnenrolStudent(courseRef, shownStudents[row - 1]);
+    if (!StoreCall(this, [&] { CourseStore().unenrol(courseRef, shownStudents[row - 1]); }))
+        return;
     shownStudents.remove(row - 1);
     removeListRow(row);
 }

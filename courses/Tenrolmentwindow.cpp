@@ -55,7 +55,7 @@ void TEnrolmentWindow::buildCommands(int top, int buttonWidth, const QString& he
         MakeAction(this, "doneAction", "完成 F4", Qt::Key_F4, [this] { doneActionExecute(); });
     cancelAction = MakeAction(this, "cancelAction", "取消 Esc", Qt::Key_Escape,
                               [this] { cancelActionExecute(); });
-    MakeAction(this, "helpAction", "說明 F1", Qt::Key_F1, [helpPage] { OpenHelp(helpPage); });
+    AddHelpAction(this, helpPage);
     insertAction->setEnabled(false);
     deleteAction->setEnabled(false);
 

@@ -1,15 +1,17 @@
 #include "Tstudentenrollform.h"
 
 #include "Chooser.h"
+#include "Coursestore.h"
 #include "Datetime.h"
-#include "Enrolment.h"
 #include "Formlayout.h"
+#include "Messageboxes.h"
 #include "Modalseam.h"
 #include "Numbertext.h"
+#include "Peoplestore.h"
+#include "Storecall.h"
 #include "Stringgrid.h"
 #include "Tcourselistform.h"
 #include "Tstudentlistform.h"
-#include "Velmodatabase.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,14 +20,13 @@ namespace {
 
 constexpr int OidColumn = 5;
 
-QStringList courseRowTexts(qint64 oid, const QString& code, const QString& title,
-                           dbDateTime startTime, double hours, double hourlyRate) {
-    return {code,
-            title,
-            TimeOfDayText(startTime),
-            FloatText(hours),
-            FloatText(hourlyRate),
-            QString::number(oid)};
+QStringList courseRowTexts(const CourseRow& c) {
+    return {c.code,
+            c.title,
+            TimeOfDayText(c.startTime),
+            FloatText(c.hours),
+            FloatText(c.hourlyRate),
+            QString::number(c.ref.oid)};
 }
 
 } // namespace
@@ -69,28 +70,25 @@ void TStudentEnrollForm::selectStudentButtonClick() {
 }
 
 void TStudentEnrollForm::fillCourseGrid() {
-    velmoDatabase& db = Database();
-    const std::optional<Student> student = db.get(studentRef);
-    if (!student) {
-        db.commit();
+    std::optional<Student> student;
+    QVector<CourseRow> courses;
+    const bool read = StoreCall(this, [&] {
+        student = PeopleStore().read(studentRef);
+        if (student)
+            courses = CourseStore().coursesOf(studentRef);
+    });
+    if (!read || !student)
         return;
-    }
     studentId->setText(QString::number(student->id));
     studentName->setText(student->chineseName);
-    SQLite::Statement q = db.query(
-        "SELECT oid, code, title, startTime, hours, hourlyRate FROM Course WHERE oid IN (SELECT "
-        "course FROM Course_students WHERE student = ?) ORDER BY code COLLATE CP950, oid",
-        {studentRef.oid});
     grid->beginUpdate();
     grid->clearRows();
-    while (q.executeStep())
-        grid->setRowTexts(
-            grid->rowCount(),
-            courseRowTexts(q.getColumn(0).getInt64(), QString::fromUtf8(q.getColumn(1).getText()),
-                           QString::fromUtf8(q.getColumn(2).getText()), q.getColumn(3).getInt64(),
-                           q.getColumn(4).getDouble(), q.getColumn(5).getDouble()));
+    shownCourses.clear();
+    for (const CourseRow& c : courses) {
+        grid->setRowTexts(grid->rowCount(), courseRowTexts(c));
+        shownCourses << c.ref;
+    }
     grid->endUpdate();
-    db.commit();
     if (grid->rowCount() > 1)
         grid->setRow(1);
     enableChanges();
@@ -103,14 +101,20 @@ void TStudentEnrollForm::insertActionExecute() {
     const Reference<Course> chosen = ChosenReference<Course>(courseChooser->grid);
     if (!chosen)
         return;
-    const std::optional<NewEnrolment> added = EnrolStudent(chosen, studentRef, this);
-    if (!added)
+    Enrolment added;
+    if (!StoreCall(this, [&] { added = CourseStore().enrol(chosen, studentRef); }))
         return;
+    if (!added.refusal.isEmpty()) {
+        InfoBox(added.refusal, this);
+        return;
+    }
     // A course added here goes to the end of the list until it is shown again.
-    const Course& c = added->course;
-    grid->insertRow(grid->rowCount(), courseRowTexts(chosen.oid, c.code, c.title, c.startTime,
-                                                     c.hours, c.hourlyRate));
+    const Course& c = added.course;
+    grid->insertRow(grid->rowCount(),
+                    courseRowTexts({chosen, c.code, c.title, std::nullopt, QString(), c.startTime,
+                                    c.hours, c.hourlyRate}));
     grid->setRow(grid->rowCount() - 1);
+    shownCourses << chosen;
     refreshCount();
 }
 
@@ -118,8 +122,10 @@ void TStudentEnrollForm::deleteActionExecute() {
     if (!studentRef)
         return;
     const int row = confirmedRowToRemove();
-    if (row < 1)
+    if (row < 1 || row > shownCourses.size())
         return;
-    UnenrolStudent(Reference<Course>(grid->cell(OidColumn, row).toLongLong()), studentRef);
+    if (!StoreCall(this, [&] { CourseStore().unenrol(shownCourses[row - 1], studentRef); }))
+        return;
+    shownCourses.remove(row - 1);
     removeListRow(row);
 }

@@ -7,6 +7,8 @@
 #include "Records.h"
 #include "Tenrolmentwindow.h"
 
+#include <QVector>
+
 class QLineEdit;
 class TCourseListForm;
 
@@ -31,4 +33,6 @@ public:
 
 private:
     void buildControls();
+    // The courses of grid rows 1.., in the order shown.
+    QVector<Reference<Course>> shownCourses;
 };

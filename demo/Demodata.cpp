@@ -1,11 +1,12 @@
 #include "Demodata.h"
 
-#include "Centrename.h"
+#include "Settingsstore.h"
 #include "Datetime.h"
 #include "Velmodatabase.h"
 
 #include <QDate>
 #include <algorithm>
+#include <memory>
 #include <random>
 
 namespace {
@@ -25,7 +26,12 @@ public:
     Generator(velmoDatabase& db, const DemoSize& size) : db_(db), size_(size), random_(20261211) {}
 
     DemoCounts run() {
-        SetCentreName(db_, size_.centreName);
+        // The centre is written in one go and can be written again: its
+        // commits need not wait for the disk (a large centre would wait
+        // minutes), and the file is brought back to waiting at the end.
+        db_.commit();
+        db_.handle().exec("PRAGMA synchronous = OFF");
+        SettingsStore(db_).saveCentreName(size_.centreName);
         addTeachers();
         addStudents();
         db_.commit();
@@ -33,6 +39,7 @@ public:
         db_.commit();
         addLessons();
         db_.commit();
+        db_.handle().exec("PRAGMA synchronous = FULL");
         return counts_;
     }
 
@@ -118,35 +125,64 @@ private:
         }
     }
 
+    // A lesson as the centre records it: with the statuses of its course's
+    // students in enrolment order.
+    struct PlannedLesson {
+        ClassTake lesson;
+        const Course* course = nullptr;
+        std::vector<int> statuses;
+    };
+
+    // Every course's weekly lessons, chosen course by course (so that the
+    // same size always draws the same figures), then recorded day by day
+    // across all courses, as a centre records them: lessons and attendances
+    // of a later day get later object identifiers.
     void addLessons() {
-        SQLite::Statement attendance =
-            db_.query("INSERT INTO Attendance(status, student, classTake) VALUES(?, ?, ?)");
+        std::vector<PlannedLesson> plan;
+        plan.reserve(courses_.size() * static_cast<size_t>(std::max(0, size_.weeksPerCourse)));
         for (const auto& [ref, course] : courses_) {
             for (int week = 0; week < size_.weeksPerCourse; ++week) {
-                ClassTake lesson;
-                lesson.transDate = course.startTime + week * 7 * 24 * 3600;
-                lesson.course = ref;
+                PlannedLesson p;
+                p.course = &course;
+                p.lesson.transDate = course.startTime + week * 7 * 24 * 3600;
+                p.lesson.course = ref;
                 // Now and then a substitute teacher gives the lesson.
-                lesson.teacher = pick(20) == 0 ? teachers_[pick(teachers_.size())] : course.teacher;
-                lesson.hours = course.hours;
-                lesson.hourlyRate = course.hourlyRate;
-                const auto lessonRef = db_.insert(lesson);
-                ++counts_.lessons;
-                for (const auto& student : course.students) {
+                p.lesson.teacher =
+                    pick(20) == 0 ? teachers_[pick(teachers_.size())] : course.teacher;
+                p.lesson.hours = course.hours;
+                p.lesson.hourlyRate = course.hourlyRate;
+                for (int i = 0; i < course.students.size(); ++i) {
                     const int r = pick(20);
-                    attendance.bind(1, r == 0 ? 1 : (r == 1 ? 2 : 0));
-                    attendance.bind(2, static_cast<int64_t>(student.oid));
-                    attendance.bind(3, static_cast<int64_t>(lessonRef.oid));
-                    attendance.exec();
-                    attendance.reset();
-                    ++counts_.attendances;
+                    p.statuses.push_back(r == 0 ? 1 : (r == 1 ? 2 : 0));
                 }
+                plan.push_back(std::move(p));
             }
-            if (counts_.lessons % 2000 < size_.weeksPerCourse) {
+        }
+        std::stable_sort(plan.begin(), plan.end(), [](const auto& a, const auto& b) {
+            return a.lesson.transDate < b.lesson.transDate;
+        });
+        recordLessons(plan);
+    }
+
+    void recordLessons(const std::vector<PlannedLesson>& plan) {
+        const std::string insertAttendance =
+            "INSERT INTO Attendance(status, student, classTake) VALUES(?, ?, ?)";
+        auto attendance = std::make_unique<SQLite::Statement>(db_.query(insertAttendance));
+        for (const PlannedLesson& p : plan) {
+            const auto lessonRef = db_.insert(p.lesson);
+            ++counts_.lessons;
+            for (size_t i = 0; i < p.statuses.size(); ++i) {
+                attendance->bind(1, p.statuses[i]);
+                attendance->bind(2, static_cast<int64_t>(p.course->students[i].oid));
+                attendance->bind(3, static_cast<int64_t>(lessonRef.oid));
+                attendance->exec();
+                attendance->reset();
+                ++counts_.attendances;
+            }
+            if (counts_.lessons % 2000 == 0) {
                 attendance.reset();
                 db_.commit();
-                attendance =
-                    db_.query("INSERT INTO Attendance(status, student, classTake) VALUES(?, ?, ?)");
+                attendance = std::make_unique<SQLite::Statement>(db_.query(insertAttendance));
             }
         }
     }
@@ -183,6 +219,14 @@ DemoSize LargeDemo() {
     s.years = 5;
     s.firstDay = localMidnight(2022, 1, 3);
     return s;
+}
+
+DemoSize ScaledDemo(DemoSize size, int scale) {
+    const int n = std::max(1, scale);
+    size.teachers *= n;
+    size.students *= n;
+    size.courses *= n;
+    return size;
 }
 
 DemoCounts GenerateDemo(velmoDatabase& db, const DemoSize& size) {

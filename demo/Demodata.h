@@ -24,10 +24,14 @@ DemoSize SmallDemo();
 // A large centre: 3,000 students, 150 teachers, 600 courses of about 15,
 // five years of weekly lessons (about 60,000) and 900,000 attendances.
 DemoSize LargeDemo();
+// The same centre scale times as large: as many times the teachers,
+// students and courses (so the lessons and attendances) over the same years.
+DemoSize ScaledDemo(DemoSize size, int scale);
 
 struct DemoCounts {
     int teachers = 0, students = 0, courses = 0, lessons = 0, attendances = 0;
 };
 
 // Writes the centre into an open, empty database, committing in batches.
+// Lessons and their attendances are recorded in the order of their dates.
 DemoCounts GenerateDemo(velmoDatabase& db, const DemoSize& size);

@@ -21,8 +21,9 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-TMailSendForm::TMailSendForm(QWidget* owner, const QVector<Reference<Student>>& students)
-    : QDialog(owner) {
+TMailSendForm::TMailSendForm(QWidget* owner, const QVector<Reference<Student>>& students,
+                             OwnAttachments ownAttachments)
+    : QDialog(owner), ownAttachments_(std::move(ownAttachments)) {
     setObjectName("TMailSendForm");
     setWindowTitle("傳送電郵");
     templateBox = new QComboBox(this);
@@ -149,6 +150,7 @@ void TMailSendForm::sendButtonClick() {
         return;
     mailing.mail = templates_[chosen].record;
     mailing.recipients = recipients_;
+    mailing.ownAttachments = ownAttachments_;
     mailing.password = MailPassword(mailing.setup.username.trimmed(), this);
     MailingHooks hooks;
     hooks.progress = [this](int done, int total, const QString& name) {
@@ -195,4 +197,14 @@ QString TMailSendForm::summary(const MailingResult& result) {
             lines << QString("  %1 %2").arg(r.id).arg(r.name);
     }
     return lines.join('\n');
+}
+
+void MailStudents(QWidget* owner, const QVector<Reference<Student>>& students,
+                  OwnAttachments ownAttachments) {
+    if (students.isEmpty()) {
+        InfoBox("沒有資料.", owner);
+        return;
+    }
+    TMailSendForm form(owner, students, std::move(ownAttachments));
+    ShowModal(&form);
 }

@@ -15,10 +15,14 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 
+// Files a particular student gets besides the template's attachment.
+using OwnAttachments = std::function<QVector<MailAttachment>(const MailRecipient&)>;
+
 class TMailSendForm : public QDialog {
     Q_OBJECT
 public:
-    TMailSendForm(QWidget* owner, const QVector<Reference<Student>>& students);
+    TMailSendForm(QWidget* owner, const QVector<Reference<Student>>& students,
+                  OwnAttachments ownAttachments = {});
 
     QComboBox* templateBox;
     QTableWidget* recipientGrid;
@@ -41,8 +45,14 @@ private:
     bool progressed(int done, int total, const QString& name);
     void pause(int seconds);
 
+    OwnAttachments ownAttachments_;
     QVector<MailRecipient> recipients_;
     QVector<MailTemplateRow> templates_;
     bool sending_ = false;
     bool cancelled_ = false;
 };
+
+// Opens the send window for the students, in the order given; says
+// "沒有資料." instead when there is nobody to mail.
+void MailStudents(QWidget* owner, const QVector<Reference<Student>>& students,
+                  OwnAttachments ownAttachments = {});

@@ -1,6 +1,7 @@
 #include "Exportfiles.h"
 
 #include "Messageboxes.h"
+#include "Stringgrid.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -40,6 +41,25 @@ QByteArray rtfText(const QString& text) {
 }
 
 } // namespace
+
+QVector<int> VisibleColumns(const StringGrid* grid) {
+    QVector<int> columns;
+    for (int c = 0; c < grid->colCount(); ++c)
+        if (grid->colWidth(c) > 5)
+            columns << c;
+    return columns;
+}
+
+TextTable GridTexts(const StringGrid* grid, const QVector<int>& columns) {
+    TextTable rows;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        QStringList row;
+        for (int c : columns)
+            row << grid->cell(c, r);
+        rows << row;
+    }
+    return rows;
+}
 
 QString KnownEnding(const QString& fileName, const QStringList& known) {
     const QString ending = QFileInfo(fileName).suffix().toLower();

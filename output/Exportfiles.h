@@ -8,8 +8,15 @@
 #include <QVector>
 
 class QWidget;
+class StringGrid;
 
 using TextTable = QVector<QStringList>;
+
+// The columns an export of a report or of the print window keeps: those
+// wider than 5 pixels (the one-pixel ID columns are left out).
+QVector<int> VisibleColumns(const StringGrid* grid);
+// The texts of every grid row, heading included, the columns given.
+TextTable GridTexts(const StringGrid* grid, const QVector<int>& columns);
 
 // The lower-case ending of a name when it is one of known ("csv", ...),
 // else an empty text.

@@ -2,14 +2,16 @@
 
 #include "Exportfiles.h"
 #include "Filedialogs.h"
+#include "Helpfiles.h"
 #include "Messageboxes.h"
+#include "Peoplestore.h"
 #include "Platformseams.h"
+#include "Storecall.h"
+#include "Sheetcells.h"
 #include "Stringgrid.h"
 #include "Tvelmoexcel.h"
-#include "Velmodatabase.h"
 
 #include <QFile>
-#include <QHash>
 
 namespace {
 
@@ -33,22 +35,17 @@ QString chooseTarget(QWidget* owner, const QString& filter, const QString& suffi
     return file;
 }
 
-// The columns a report exports: those wider than 5 pixels.
-QVector<int> reportColumns(const StringGrid* grid) {
-    QVector<int> cols;
-    for (int c = 0; c < grid->colCount(); ++c)
-        if (grid->colWidth(c) > 5)
-            cols << c;
-    return cols;
-}
-
+// The spreadsheet of a grid: the heading row as headings, the data typed
+// column by column, the columns as wide as on screen.
 bool writeGridWorkbook(const QString& file, const StringGrid* grid, const QVector<int>& cols,
                        QString* error, int* cut) {
     TVelmoExcel excel(file);
     excel.SetVisible(false);
-    for (int r = 0; r < grid->rowCount(); ++r)
-        for (int k = 0; k < cols.size(); ++k)
-            excel.SetCell(k + 1, r + 1, grid->cell(cols[k], r));
+    SheetLayout layout;
+    layout.headingRow = grid->fixedRows() > 0 ? 0 : -1;
+    for (int c : cols)
+        layout.widths << grid->colWidth(c);
+    PutSheetTable(excel, GridTexts(grid, cols), 1, layout);
     const bool ok = excel.SaveWorkbook(file);
     *error = excel.lastError();
     *cut = excel.cutCells();
@@ -58,30 +55,14 @@ bool writeGridWorkbook(const QString& file, const StringGrid* grid, const QVecto
 
 bool writeGridCsv(const QString& file, const StringGrid* grid, const QVector<int>& cols,
                   QString* error) {
-    TextTable rows;
-    for (int r = 0; r < grid->rowCount(); ++r) {
-        QStringList row;
-        for (int c : cols)
-            row << grid->cell(c, r);
-        rows << row;
-    }
-    return WriteCsvFile(file, rows, error);
+    return WriteCsvFile(file, GridTexts(grid, cols), error);
 }
 
 // Offers to open the file; the count of data rows comes first.
 void askToOpen(QWidget* owner, const StringGrid* grid, const QString& middle, const QString& file,
                const QString& question) {
     if (ConfirmBox(QString::number(grid->rowCount() - 1) + middle + file + question, owner))
-        OpenWithDesktop(file);
-}
-
-template <typename T> QHash<qint64, T> recordsById() {
-    velmoCursor<T> cursor;
-    cursor.select();
-    QHash<qint64, T> out;
-    for (int i = 0; i < cursor.size(); ++i)
-        out.insert(cursor.ids()[i].oid, cursor.records()[i]);
-    return out;
+        OpenOrTell(file, owner);
 }
 
 void putStudent(TVelmoExcel& excel, int row, const Student& s) {
@@ -101,14 +82,17 @@ void putTeacher(TVelmoExcel& excel, int row, const Teacher& t) {
 
 template <typename T, typename Put>
 bool writePeople(const QString& file, const StringGrid* grid, Put put, QString* error, int* cut) {
-    const QHash<qint64, T> records = recordsById<T>();
+    QVector<Reference<T>> listed;
+    for (int r = 1; r < grid->rowCount(); ++r)
+        listed << Reference<T>(grid->cell(0, r).trimmed().toLongLong());
+    const QVector<std::optional<T>> records = PeopleStore().read(listed);
     TVelmoExcel excel(file);
     excel.SetVisible(false);
-    for (int r = 1; r < grid->rowCount(); ++r) {
-        const auto it = records.constFind(grid->cell(0, r).trimmed().toLongLong());
-        if (it != records.constEnd())
-            put(excel, r + 1, *it);
+    for (int i = 0; i < records.size(); ++i) {
+        if (records[i])
+            put(excel, i + 2, *records[i]);
     }
+    excel.FitColumnWidths();
     const bool ok = excel.SaveWorkbook(file);
     *error = excel.lastError();
     *cut = excel.cutCells();
@@ -142,7 +126,7 @@ void ExportGrid(QWidget* owner, StringGrid* grid, ExportForm form) {
     if (file.isEmpty())
         return;
     BusyCursor busy;
-    QVector<int> cols = reportColumns(grid);
+    QVector<int> cols = VisibleColumns(grid);
     if (!report) {
         cols.clear();
         for (int c = 1; c < grid->colCount(); ++c)
@@ -178,10 +162,15 @@ void ExportPersonRecords(QWidget* owner, StringGrid* grid, PersonKind kind) {
     BusyCursor busy;
     QString error;
     int cut = 0;
-    const bool written = kind == PersonKind::Students
-                             ? writePeople<Student>(file, grid, putStudent, &error, &cut)
-                             : writePeople<Teacher>(file, grid, putTeacher, &error, &cut);
+    bool written = false;
+    const bool read = StoreCall(owner, [&] {
+        written = kind == PersonKind::Students
+                      ? writePeople<Student>(file, grid, putStudent, &error, &cut)
+                      : writePeople<Teacher>(file, grid, putTeacher, &error, &cut);
+    });
     busy.restore();
+    if (!read)
+        return;
     if (!written) {
         ReportWriteFailure(file, error, owner);
         return;

@@ -29,8 +29,9 @@ QSize PagePreview::sizeHint() const {
 }
 
 void PagePreview::refresh() {
-    resize(sizeHint());
+    // The minimum first, so that a smaller paper or zoom shrinks the view.
     setMinimumSize(sizeHint());
+    resize(sizeHint());
     update();
 }
 

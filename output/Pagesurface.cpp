@@ -50,7 +50,9 @@ void renderItem(QPainter& painter, const PageItem& item) {
     }
     case PageItem::TextBox:
         painter.save();
-        painter.setClipRect(item.rect);
+        // Within the clip the painter already has (the sheet on screen), so
+        // a box beyond the edge of a narrower paper stays off the view.
+        painter.setClipRect(item.rect, Qt::IntersectClip);
         painter.setFont(PageFont(item.font));
         painter.setPen(item.pen.color());
         painter.drawText(item.rect.adjusted(2, 0, -2, 0), int(item.align), item.text);
@@ -90,7 +92,8 @@ int CharHeight(const QFont& font) {
     return static_cast<int>(std::lround(font.pointSizeF() * 96.0 / 72.0));
 }
 
-PageSurface::PageSurface() : pen_(Qt::black), brush_(Qt::NoBrush), pageSize_(QPageSize::A4) {
+PageSurface::PageSurface()
+    : pen_(Qt::black), brush_(Qt::NoBrush), pageSize_(QPageSize::A4), sizeMm_(210, 297) {
     substituteMingFaces();
     clear();
 }
@@ -185,7 +188,13 @@ void PageSurface::drawPicture(int x, int y, const QImage& picture, double scale)
 }
 
 void PageSurface::setPaper(QPageSize::PageSizeId id) {
+    const QSizeF mm = QPageSize(id).size(QPageSize::Millimeter);
+    setPaper(id, mm.height(), mm.width());
+}
+
+void PageSurface::setPaper(QPageSize::PageSizeId id, double heightMm, double widthMm) {
     pageSize_ = QPageSize(id);
+    sizeMm_ = QSizeF(widthMm, heightMm);
     custom_ = false;
 }
 
@@ -194,15 +203,16 @@ void PageSurface::setCustomPaper(double heightMm, double widthMm) {
         return;
     pageSize_ = QPageSize(QSizeF(widthMm, heightMm), QPageSize::Millimeter, QString(),
                           QPageSize::ExactMatch);
+    sizeMm_ = QSizeF(widthMm, heightMm);
     custom_ = true;
 }
 
 double PageSurface::pageWidthMm() const {
-    return pageSize_.size(QPageSize::Millimeter).width();
+    return sizeMm_.width();
 }
 
 double PageSurface::pageHeightMm() const {
-    return pageSize_.size(QPageSize::Millimeter).height();
+    return sizeMm_.height();
 }
 
 double PageSurface::pageWidthPixels() const {
@@ -261,19 +271,21 @@ bool PageSurface::print(QPagedPaintDevice& device, int from, int to) const {
     return painter.end();
 }
 
+bool PageSurface::writePdf(QIODevice& device, int from, int to) const {
+    QPdfWriter pdf(&device);
+    pdf.setResolution(600);
+    pdf.setCreator("velmo");
+    pdf.setPageLayout(QPageLayout(pageSize_, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    return print(pdf, from, to);
+}
+
 bool PageSurface::writePdf(const QString& fileName, int from, int to) const {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    {
-        QPdfWriter pdf(&file);
-        pdf.setResolution(600);
-        pdf.setCreator("velmo");
-        pdf.setPageLayout(QPageLayout(pageSize_, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        if (!print(pdf, from, to)) {
-            file.cancelWriting();
-            return false;
-        }
+    if (!writePdf(file, from, to)) {
+        file.cancelWriting();
+        return false;
     }
     return file.commit();
 }

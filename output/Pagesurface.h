@@ -9,9 +9,11 @@
 #include <QPageSize>
 #include <QPen>
 #include <QRect>
+#include <QSizeF>
 #include <QString>
 #include <QVector>
 
+class QIODevice;
 class QPainter;
 class QPagedPaintDevice;
 
@@ -73,6 +75,10 @@ public:
 
     // Paper: a standard size, or a custom height and width in millimetres.
     void setPaper(QPageSize::PageSizeId id);
+    // A standard paper whose measures are given as the paper list shows
+    // them (A5 as 148.5 mm wide, B5 in inches): the pages are that size,
+    // the printer gets the standard paper.
+    void setPaper(QPageSize::PageSizeId id, double heightMm, double widthMm);
     void setCustomPaper(double heightMm, double widthMm);
     QPageSize pageSize() const { return pageSize_; }
     bool isCustomPaper() const { return custom_; }
@@ -109,6 +115,8 @@ public:
     // Writes pages from..to as a PDF file, replacing the file only when the
     // new one is complete. False when the file could not be written.
     bool writePdf(const QString& fileName, int from, int to) const;
+    // The same onto an open device (a buffer for a mail attachment).
+    bool writePdf(QIODevice& device, int from, int to) const;
 
 private:
     void add(PageItem item);
@@ -123,6 +131,7 @@ private:
     QPen pen_;
     QBrush brush_;
     QPageSize pageSize_;
+    QSizeF sizeMm_; // width and height of the pages
     bool custom_ = false;
 };
 

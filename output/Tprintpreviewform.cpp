@@ -1,17 +1,20 @@
 #include "Tprintpreviewform.h"
 
-#include "Centrename.h"
+#include "Settingsstore.h"
 #include "Exportfiles.h"
 #include "Filedialogs.h"
 #include "Gridprinter.h"
+#include "Helpfiles.h"
 #include "Messageboxes.h"
 #include "Modalseam.h"
 #include "Numbertext.h"
 #include "Pagepreview.h"
 #include "Platformseams.h"
+#include "Settingsstore.h"
+#include "Storecall.h"
+#include "Sheetcells.h"
 #include "Stringgrid.h"
 #include "Tvelmoexcel.h"
-#include "Velmodatabase.h"
 #include "Velmoerror.h"
 #include "Windowactions.h"
 #include "Windowplacement.h"
@@ -33,10 +36,28 @@ namespace {
 const QColor Silver(0xC0, 0xC0, 0xC0);
 const int CustomPaper = 8;
 
-// The paper list: index as stored in the page setup.
-const QPageSize::PageSizeId Papers[] = {QPageSize::A3,     QPageSize::A4,   QPageSize::A5,
-                                        QPageSize::A6,     QPageSize::B5,   QPageSize::C5E,
-                                        QPageSize::Letter, QPageSize::Legal};
+// One entry of the paper list: the standard paper the printer gets and
+// its height and width in millimetres as the size boxes show them.
+struct Paper {
+    QPageSize::PageSizeId id;
+    double heightMm;
+    double widthMm;
+};
+
+constexpr double MmPerInch = 25.4;
+
+// The paper list: index as stored in the page setup. A5 is 148.5 mm wide,
+// B5 and C5 are measured in inches, as the centre's printers report them.
+const Paper Papers[] = {
+    {QPageSize::A3, 420, 297},
+    {QPageSize::A4, 297, 210},
+    {QPageSize::A5, 210, 148.5},
+    {QPageSize::A6, 148, 105},
+    {QPageSize::B5, 9.84 * MmPerInch, 6.92 * MmPerInch},
+    {QPageSize::C5E, 9.02 * MmPerInch, 6.38 * MmPerInch},
+    {QPageSize::Letter, 11 * MmPerInch, 8.5 * MmPerInch},
+    {QPageSize::Legal, 14 * MmPerInch, 8.5 * MmPerInch},
+};
 
 QString numberText(double value) {
     return QString::number(value, 'g', 10);
@@ -81,6 +102,7 @@ QString TPrintPreviewForm::pdfPrinterEntry() {
 
 TPrintPreviewForm::TPrintPreviewForm(QWidget* owner) : QDialog(owner) {
     setObjectName("TPrintPreviewForm");
+    AddHelpAction(this, "print.htm");
     setWindowTitle("列印報表");
     resize(1024, 768);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -224,10 +246,8 @@ void TPrintPreviewForm::fillPrinterList() {
 }
 
 void TPrintPreviewForm::loadPageSetup() {
-    if (!Database().isOpen())
-        return;
-    velmoCursor<PrintPreviewSetup> setup;
-    if (setup.select("ORDER BY oid") == 0)
+    std::optional<PrintPreviewSetup> setup;
+    if (!StoreCall(this, [&] { setup = SettingsStore().pageSetup(); }) || !setup)
         return;
     const int index = setup->pageSize;
     pageSize->setCurrentIndex(index >= 0 && index <= CustomPaper ? index : 1);
@@ -436,7 +456,8 @@ void TPrintPreviewForm::pageSizeChange() {
             surface_.setCustomPaper(height, width);
         setSizeBoxesEditable(true);
     } else if (index >= 0) {
-        surface_.setPaper(Papers[index]);
+        const Paper& paper = Papers[index];
+        surface_.setPaper(paper.id, paper.heightMm, paper.widthMm);
         pageHeight->setText(numberText(surface_.pageHeightMm()));
         pageWidth->setText(numberText(surface_.pageWidthMm()));
         setSizeBoxesEditable(false);
@@ -466,7 +487,7 @@ void TPrintPreviewForm::done(int result) {
 }
 
 void TPrintPreviewForm::FormClose() {
-    if (closed_ || !Database().isOpen())
+    if (closed_ || !SettingsStore().keepsPageSetup())
         return;
     closed_ = true;
     double height = 0, width = 0;
@@ -477,37 +498,27 @@ void TPrintPreviewForm::FormClose() {
         InfoBox("紙張的高度或寬度不是數字, 紙張設定沒有儲存.", this);
         return;
     }
-    velmoCursor<PrintPreviewSetup> setup;
-    if (setup.select("ORDER BY oid") > 0)
-        setup.remove();
     PrintPreviewSetup record;
     record.pageSize = static_cast<qint8>(pageSize->currentIndex());
     record.pageHeight = height;
     record.pageWidth = width;
-    Database().insert(record);
-    Database().commit();
+    // A fault is shown; the window closes all the same with the page setup
+    // kept before.
+    StoreCall(this, [&] { SettingsStore().savePageSetup(record); });
 }
 
 namespace {
 
 const QStringList ExportEndings = {"xls", "xlsx", "csv", "htm", "html", "doc"};
 
-// Writes the staging rows as a workbook: text columns as text, amount
-// columns (after lastText) as bold numbers.
-bool writeWorkbook(const QString& file, const TextTable& rows, int lastText, QString* error) {
+// Writes the staging rows as a workbook: amount columns (after lastText)
+// as bold numbers with "#,##0.00", the text columns typed by their cells,
+// the grid's heading row as headings, the columns as wide as on screen.
+bool writeWorkbook(const QString& file, const TextTable& rows, const SheetLayout& layout,
+                   QString* error) {
     TVelmoExcel excel(file);
     excel.SetVisible(false);
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c) {
-            const QString& text = rows[r][c];
-            double value = 0;
-            if (lastText < 0 || c <= lastText)
-                excel.SetCell(c + 1, r + 1, text);
-            else if (ParseFiniteNumber(QString(text).remove(','), value, false))
-                excel.SetAmountCell(c + 1, r + 1, value);
-            else
-                excel.SetBoldCell(c + 1, r + 1, text);
-        }
+    PutSheetTable(excel, rows, 1, layout);
     const bool ok = excel.SaveWorkbook(file);
     *error = excel.lastError();
     excel.Disconnect();
@@ -537,13 +548,7 @@ QVector<QStringList> TPrintPreviewForm::stagingRows(int& lastText) const {
         }
     if (!rows.isEmpty())
         rows << QStringList(width) << QStringList(width);
-    for (int r = 0; r < currentGrid_->rowCount(); ++r) {
-        QStringList row;
-        for (int c : kept)
-            row << currentGrid_->cell(c, r);
-        rows << row;
-    }
-    return rows;
+    return rows + GridTexts(currentGrid_, kept);
 }
 
 void TPrintPreviewForm::exportButtonClick() {
@@ -569,17 +574,21 @@ void TPrintPreviewForm::exportButtonClick() {
     const TextTable rows = stagingRows(lastText);
     QString error;
     bool written = false;
+    QVector<int> widths;
+    for (int c : VisibleColumns(currentGrid_))
+        widths << currentGrid_->colWidth(c);
     if (ending.startsWith("xls")) {
-        written = writeWorkbook(file, rows, lastText, &error);
+        SheetLayout layout;
+        layout.headingRow =
+            currentGrid_->fixedRows() > 0 ? int(rows.size() - currentGrid_->rowCount()) : -1;
+        layout.amountsAfter = lastText;
+        layout.widths = widths;
+        written = writeWorkbook(file, rows, layout, &error);
     } else if (ending == "csv") {
         written = WriteCsvFile(file, rows, &error);
     } else if (ending.startsWith("htm")) {
         written = WriteHtmlFile(file, rows, &error);
     } else if (ending == "doc") {
-        QVector<int> widths;
-        for (int c = 0; c < currentGrid_->colCount(); ++c)
-            if (currentGrid_->colWidth(c) > 5)
-                widths << currentGrid_->colWidth(c);
         written = WriteRtfFile(file, rows, widths, &error);
     }
     busy.restore();
@@ -590,14 +599,16 @@ void TPrintPreviewForm::exportButtonClick() {
     if (ConfirmBox(QString::number(currentGrid_->rowCount() - 1) + " 個資料已成功輸出到" + file +
                        ", 開啟嗎?",
                    this))
-        OpenWithDesktop(file);
+        OpenOrTell(file, this);
 }
 
 void PrintGridWindow(QWidget* window, const QString& third, int top, StringGrid* grid,
                      int lastTextColumn) {
+    QString centre;
+    if (!StoreCall(window, [&] { centre = CentreName(); }))
+        return;
     TPrintPreviewForm preview(window);
-    preview.PrintTitles(CentreName(Database()), window->windowTitle(), third);
-    Database().commit();
+    preview.PrintTitles(centre, window->windowTitle(), third);
     preview.PrintGrid(50, top, grid, lastTextColumn);
     ShowModal(&preview);
 }

@@ -1,6 +1,8 @@
 #include "Tpersonlistform.h"
 
+#include "Helpfiles.h"
 #include "Numbertext.h"
+#include "Timportform.h"
 #include "Tprintpreviewform.h"
 #include "Uppercaseinput.h"
 #include "Windowactions.h"
@@ -13,8 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <limits>
 
 namespace {
 
@@ -40,6 +40,8 @@ TPersonListForm::TPersonListForm(QWidget* owner, bool choosing, const Layout& la
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     Maximize(this);
+    AddHelpAction(this,
+                  layout.kind == PersonKind::Students ? "studentlist.htm" : "teacherlist.htm");
 
     buildActionPanel();
     buildSearchPanel();
@@ -82,6 +84,8 @@ void TPersonListForm::buildActionPanel() {
          &TPersonListForm::printActionExecute, &TPersonListForm::printAction},
         {"closeAction", "closeButton", "關閉 Esc", Qt::Key_Escape,
          &TPersonListForm::closeActionExecute, &TPersonListForm::closeAction},
+        {"importAction", "importButton", "匯入 F6", Qt::Key_F6,
+         &TPersonListForm::importActionExecute, &TPersonListForm::importAction},
     };
     int left = 8;
     for (const Command& c : commands) {
@@ -93,8 +97,9 @@ void TPersonListForm::buildActionPanel() {
         button->setFocusPolicy(Qt::NoFocus);
         left += 118;
     }
-    actionPanel->findChild<QPushButton*>("insertButton")->setToolTip("Insert Record");
-    actionPanel->findChild<QPushButton*>("exportButton")->setToolTip("Export Record");
+    // Each register carries only its own hints.
+    actionPanel->findChild<QPushButton*>("insertButton")->setToolTip(layout_.insertHint);
+    actionPanel->findChild<QPushButton*>("exportButton")->setToolTip(layout_.exportHint);
 }
 
 void TPersonListForm::buildSearchPanel() {
@@ -151,9 +156,24 @@ bool TPersonListForm::choosing() const {
 
 qint64 TPersonListForm::selectedOid() const {
     const int row = grid->selectionTop();
-    if (row < 1)
+    if (row < 1 || row > rowOids_.size())
         return 0;
-    return grid->cell(0, row).toLongLong();
+    return rowOids_[row - 1];
+}
+
+QVector<qint64> TPersonListForm::chosenOrShownOids() const {
+    const int top = grid->selectionTop();
+    const int bottom = std::min(grid->selectionBottom(), int(rowOids_.size()));
+    if (top < 1 || bottom <= top)
+        return rowOids_;
+    return rowOids_.mid(top - 1, bottom - top + 1);
+}
+
+qint64 TPersonListForm::selectedOrNoData() {
+    const qint64 oid = selectedOid();
+    if (oid == 0)
+        InfoBox(NoData, this);
+    return oid;
 }
 
 void TPersonListForm::searchButtonClick() {
@@ -164,64 +184,26 @@ void TPersonListForm::fillGrid() {
     fillGridKeeping(selectedOid());
 }
 
-// The selection: the number exactly, the name anywhere in the name (as
-// typed, quotes, "%" and "_" included), by number or by name in code
-// page 950 order. A number box that holds no whole number matches nobody.
-std::string TPersonListForm::selectionSql(bool& impossible, QVariantList& params) const {
-    QStringList conditions;
-    const QString number = id->text().trimmed();
-    impossible = false;
-    if (!number.isEmpty()) {
-        qint32 n = 0;
-        if (ParseWholeNumber(number, n)) {
-            conditions << "id = ?";
-            params << n;
-        } else {
-            impossible = true;
-        }
-    }
-    const QString name = chineseName->text().trimmed();
-    if (!name.isEmpty()) {
-        conditions << "instr(chineseName, ?) > 0";
-        params << name;
-    }
-    QString sql =
-        QString("SELECT oid, id, chineseName, email, tel1, tel2, tel3 FROM ") + layout_.table;
-    if (!conditions.isEmpty())
-        sql += " WHERE " + conditions.join(" AND ");
-    sql += sortBy->currentIndex() == 1 ? " ORDER BY chineseName COLLATE CP950, id, oid"
-                                       : " ORDER BY id, oid";
-    return sql.toStdString();
+PersonFilter TPersonListForm::searchFilter() const {
+    return {id->text(), chineseName->text(),
+            sortBy->currentIndex() == 1 ? PersonOrder::ByName : PersonOrder::ByNumber};
 }
 
 void TPersonListForm::fillGridKeeping(qint64 keepOid) {
-    velmoDatabase& db = Database();
     const int previousRow = grid->selectionTop();
-    bool impossible = false;
-    QVariantList params;
-    const std::string sql = selectionSql(impossible, params);
-    QVector<QStringList> rows;
-    if (!impossible) {
-        SQLite::Statement s = db.query(sql, params);
-        while (s.executeStep()) {
-            QStringList cells;
-            cells << QString::number(s.getColumn(0).getInt64())
-                  << QString::number(s.getColumn(1).getInt());
-            for (int c = 2; c < 7; ++c)
-                cells << QString::fromUtf8(s.getColumn(c).getText());
-            rows << cells;
-        }
-    }
-    grid->beginUpdate();
-    grid->setRowCount(1);
-    grid->setRowCount(1 + rows.size());
-    for (int r = 0; r < rows.size(); ++r)
-        grid->setRowTexts(r + 1, rows[r]);
-    grid->endUpdate();
+    const PersonFilter filter = searchFilter();
+    const bool read = StoreCall(this, [&] {
+        PeopleStore store;
+        if (layout_.kind == PersonKind::Students)
+            showRows(store.list<Student>(filter));
+        else
+            showRows(store.list<Teacher>(filter));
+    });
+    if (!read)
+        return;
     selectAfterFill(keepOid, previousRow);
-    if (rows.isEmpty() && isVisible())
+    if (rowOids_.isEmpty() && isVisible())
         InfoBox(NoData, this);
-    db.commit();
 }
 
 // The record that was selected (or just stored) stays selected; when it
@@ -229,70 +211,26 @@ void TPersonListForm::fillGridKeeping(qint64 keepOid) {
 void TPersonListForm::selectAfterFill(qint64 keepOid, int previousRow) {
     if (grid->rowCount() < 2)
         return;
-    if (keepOid != 0) {
-        const QString wanted = QString::number(keepOid);
-        for (int r = 1; r < grid->rowCount(); ++r) {
-            if (grid->cell(0, r) == wanted) {
-                grid->setRow(r);
-                return;
-            }
-        }
+    const int kept = keepOid != 0 ? rowOids_.indexOf(keepOid) : -1;
+    if (kept >= 0) {
+        grid->setRow(kept + 1);
+        return;
     }
     grid->setRow(std::clamp(previousRow, 1, grid->rowCount() - 1));
-}
-
-QString TPersonListForm::proposedNumber() {
-    const QVariant last = Database().scalar(std::string("SELECT id FROM ") + layout_.table +
-                                            " ORDER BY id DESC LIMIT 1");
-    if (!last.isValid() || last.isNull())
-        return "1";
-    // The largest 32-bit number has no successor: the box stays empty and
-    // the user types a number.
-    const qint64 next = last.toLongLong() + 1;
-    return next > std::numeric_limits<qint32>::max() ? QString() : QString::number(next);
-}
-
-bool TPersonListForm::numberTaken(qint32 number) {
-    return Database()
-        .scalar(std::string("SELECT 1 FROM ") + layout_.table + " WHERE id = ? LIMIT 1", {number})
-        .isValid();
-}
-
-void TPersonListForm::deletePerson(const std::function<QString(qint64)>& refusal) {
-    if (choosing())
-        return;
-    const qint64 oid = selectedOid();
-    if (oid == 0) {
-        InfoBox(NoData, this);
-        return;
-    }
-    velmoDatabase& db = Database();
-    const QVariant number =
-        db.scalar(std::string("SELECT id FROM ") + layout_.table + " WHERE oid = ?", {oid});
-    if (!number.isValid()) {
-        fillGrid();
-        return;
-    }
-    const QString why = refusal(oid);
-    if (!why.isEmpty()) {
-        db.rollback();
-        InfoBox(why, this);
-        return;
-    }
-    if (!ConfirmBox("刪除編號 '" + number.toString() + "' 嗎?", this)) {
-        db.rollback();
-        return;
-    }
-    db.execute(std::string("DELETE FROM ") + layout_.table + " WHERE oid = ?", {oid});
-    fillGrid();
 }
 
 void TPersonListForm::exportActionExecute() {
     if (choosing())
         return;
     ExportPersonRecords(this, grid, layout_.kind);
-    // The export read the records again; end that read transaction.
-    Database().commit();
+}
+
+void TPersonListForm::importActionExecute() {
+    if (choosing())
+        return;
+    if (RunImport(this, layout_.kind == PersonKind::Students ? ImportKind::Students
+                                                             : ImportKind::Teachers))
+        fillGrid();
 }
 
 void TPersonListForm::printActionExecute() {

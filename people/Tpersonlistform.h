@@ -7,8 +7,9 @@
 #include "Gridexport.h"
 #include "Messageboxes.h"
 #include "Modalseam.h"
+#include "Peoplestore.h"
+#include "Storecall.h"
 #include "Stringgrid.h"
-#include "Velmodatabase.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -35,6 +36,7 @@ public:
     QAction* exportAction;
     QAction* printAction;
     QAction* closeAction;
+    QAction* importAction;
 
     // Refills the grid from the search boxes and commits.
     void fillGrid();
@@ -44,6 +46,8 @@ public:
     virtual void updateActionExecute() = 0;
     virtual void deleteActionExecute() = 0;
     void exportActionExecute();
+    // Imports the register from a .xlsx or .csv file, then refills.
+    void importActionExecute();
     void printActionExecute();
     void closeActionExecute();
     void gridDblClick(int row);
@@ -52,16 +56,23 @@ protected:
     struct Layout {
         const char* objectName;
         QString caption;
-        const char* table; // "Student" or "Teacher"
         int emailWidth;
         PersonKind kind;
+        // The hints of the add and export buttons (empty: none).
+        QString insertHint;
+        QString exportHint;
     };
     TPersonListForm(QWidget* owner, bool choosing, const Layout& layout);
 
     bool choosing() const;
-    // The object identifier in column 0 of the top selected row; 0 when
+    // The object identifier of the person in the top selected row; 0 when
     // nothing (or the heading) is selected.
     qint64 selectedOid() const;
+    // The object identifiers kept beside the chosen rows, top to bottom;
+    // every row shown when one row or none is chosen.
+    QVector<qint64> chosenOrShownOids() const;
+    // The same, after saying "沒有資料." when nothing is selected.
+    qint64 selectedOrNoData();
     // Refills and selects the row of keepOid when it is listed.
     void fillGridKeeping(qint64 keepOid);
 
@@ -69,7 +80,7 @@ protected:
     template <typename R, typename Form> void updatePerson();
     // refusal gives the message that forbids deleting the person, or an
     // empty text when the person may go.
-    void deletePerson(const std::function<QString(qint64)>& refusal);
+    template <typename R> void deletePerson();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -79,71 +90,128 @@ private:
     void buildGrid();
     bool searchKeyPress(QKeyEvent* event);
     bool gridKeyPress(QKeyEvent* event);
-    std::string selectionSql(bool& impossible, QVariantList& params) const;
+    PersonFilter searchFilter() const;
+    // Shows the listed people, keeping their references beside the rows.
+    template <typename R> void showRows(const QVector<PersonRow<R>>& rows);
     void selectAfterFill(qint64 keepOid, int previousRow);
     // The highest number plus one as text (empty when there is none).
-    QString proposedNumber();
-    bool numberTaken(qint32 number);
+    template <typename R> QString proposedNumber();
 
     Layout layout_;
+    // The object identifiers of grid rows 1.., in the order shown.
+    QVector<qint64> rowOids_;
 };
 
+template <typename R> void TPersonListForm::showRows(const QVector<PersonRow<R>>& rows) {
+    grid->beginUpdate();
+    grid->setRowCount(1);
+    grid->setRowCount(1 + rows.size());
+    rowOids_.clear();
+    for (int r = 0; r < rows.size(); ++r) {
+        const PersonRow<R>& p = rows[r];
+        grid->setRowTexts(r + 1, {QString::number(p.ref.oid), QString::number(p.id), p.chineseName,
+                                  p.email, p.tel1, p.tel2, p.tel3});
+        rowOids_ << p.ref.oid;
+    }
+    grid->endUpdate();
+}
+
+template <typename R> QString TPersonListForm::proposedNumber() {
+    std::optional<qint32> next;
+    StoreCall(this, [&] { next = PeopleStore().proposedNumber<R>(); });
+    // The largest 32-bit number has no successor: the box stays empty and
+    // the user types a number.
+    return next ? QString::number(*next) : QString();
+}
+
 // Adds a person: the form comes with the next free number proposed and is
-// shown again, with what was typed, after every refusal.
+// shown again, with what was typed, after every refusal or database fault.
 template <typename R, typename Form> void TPersonListForm::insertPerson() {
     if (choosing())
         return;
-    velmoDatabase& db = Database();
     Form form(this);
-    form.id->setText(proposedNumber());
+    form.id->setText(proposedNumber<R>());
     while (ShowModal(&form) == QDialog::Accepted) {
         R record;
         if (!form.fillRecord(record))
             continue;
-        if (numberTaken(record.id)) {
-            InfoBox("編號已存在.", this);
+        PersonSaved<R> saved;
+        if (!StoreCall(this, [&] { saved = PeopleStore().add(record); }))
+            continue;
+        if (!saved.refusal.isEmpty()) {
+            InfoBox(saved.refusal, this);
             continue;
         }
-        fillGridKeeping(db.insert(record).oid);
+        fillGridKeeping(saved.ref.oid);
         return;
     }
-    db.commit();
 }
 
 // Changes the selected person; a number that stays the same is never a
 // duplicate.
 template <typename R, typename Form> void TPersonListForm::updatePerson() {
-    if (choosing())
+    const qint64 oid = choosing() ? 0 : selectedOrNoData();
+    if (oid == 0)
         return;
-    const qint64 oid = selectedOid();
-    if (oid == 0) {
-        InfoBox("沒有資料.", this);
-        return;
-    }
-    velmoDatabase& db = Database();
     const Reference<R> ref(oid);
-    const std::optional<R> stored = db.get(ref);
+    std::optional<R> stored;
+    if (!StoreCall(this, [&] { stored = PeopleStore().read(ref); }))
+        return;
     if (!stored) {
         fillGrid();
         return;
     }
     Form form(this);
     form.fillForm(*stored);
-    db.commit();
     while (ShowModal(&form) == QDialog::Accepted) {
-        std::optional<R> record = db.get(ref);
-        if (!record)
-            break;
-        const qint32 oldNumber = record->id;
-        if (!form.fillRecord(*record))
+        R record = *stored;
+        if (!form.fillRecord(record))
             continue;
-        if (record->id != oldNumber && numberTaken(record->id)) {
-            InfoBox("編號已存在.", this);
+        PersonSaved<R> saved;
+        if (!StoreCall(this, [&] { saved = PeopleStore().change(ref, record); }))
+            continue;
+        if (saved.refusal == PeopleStore::PersonGone) {
+            InfoBox(saved.refusal, this);
+            fillGrid();
+            return;
+        }
+        if (!saved.refusal.isEmpty()) {
+            InfoBox(saved.refusal, this);
             continue;
         }
-        db.update(ref, *record);
         fillGridKeeping(oid);
         return;
     }
-    db.commit();
+}
+
+// Deletes the selected person after the deletion rules and the question.
+template <typename R> void TPersonListForm::deletePerson() {
+    const qint64 oid = choosing() ? 0 : selectedOrNoData();
+    if (oid == 0)
+        return;
+    const Reference<R> ref(oid);
+    PeopleStore store;
+    std::optional<R> person;
+    QString refusal;
+    if (!StoreCall(this, [&] {
+            person = store.read(ref);
+            if (person)
+                refusal = store.deletionRefusal(ref);
+        }))
+        return;
+    if (!person) {
+        fillGrid();
+        return;
+    }
+    if (!refusal.isEmpty()) {
+        InfoBox(refusal, this);
+        return;
+    }
+    if (!ConfirmBox("刪除編號 '" + QString::number(person->id) + "' 嗎?", this))
+        return;
+    if (!StoreCall(this, [&] { refusal = store.remove(ref); }))
+        return;
+    if (!refusal.isEmpty())
+        InfoBox(refusal, this);
+    fillGrid();
 }

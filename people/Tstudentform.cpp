@@ -1,9 +1,12 @@
 #include "Tstudentform.h"
 
+#include "Helpfiles.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 TStudentForm::TStudentForm(QWidget* owner) : TPersonForm(owner, "TStudentForm", "學生表格") {
+    AddHelpAction(this, "studentlist.htm");
     chineseName = addLine("chineseName", "名稱:", 88, 64, 337);
     id = addLine("id", "編號:", 496, 64, 81);
     tel1 = addLine("tel1", "電話一:", 88, 96, 121);

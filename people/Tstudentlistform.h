@@ -25,7 +25,3 @@ public:
 private:
     QVector<Reference<Student>> mailRecipients() const;
 };
-
-// Why a student may not be deleted (enrolled in a course, or on an
-// attendance record), or an empty text when they may.
-QString StudentDeletionRefusal(qint64 studentOid);

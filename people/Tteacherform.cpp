@@ -1,6 +1,7 @@
 #include "Tteacherform.h"
 
 #include "Feesstore.h"
+#include "Helpfiles.h"
 #include "Messageboxes.h"
 
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QPlainTextEdit>
 
 TTeacherForm::TTeacherForm(QWidget* owner) : TPersonForm(owner, "TTeacherForm", "教師表格") {
+    AddHelpAction(this, "teacherlist.htm");
     chineseName = addLine("chineseName", "名稱:", 120, 64, 337);
     id = addLine("id", "編號:", 528, 64, 81);
     tel1 = addLine("tel1", "電話一:", 120, 104, 121);

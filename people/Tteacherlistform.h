@@ -14,7 +14,3 @@ public:
     void updateActionExecute() override;
     void deleteActionExecute() override;
 };
-
-// Why a teacher may not be deleted (a course names them, or a lesson was
-// given by them), or an empty text when they may.
-QString TeacherDeletionRefusal(qint64 teacherOid);

@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <numeric>
 
 void SetupReportGrid(StringGrid* grid) {
     grid->setObjectName("grid");
@@ -45,6 +46,7 @@ struct SortEntry {
     QString key;       // cell, "@", then every cell followed by CR LF
     double number = 0; // the numeric key
     QStringList row;   // the row's cells, written back after sorting
+    int source = 0;    // the grid row it came from
 };
 
 // The digits before the key's first "@" read as one decimal number,
@@ -62,14 +64,17 @@ double NumericKey(const QString& key) {
 
 } // namespace
 
-void SortReportGrid(StringGrid* grid, int column, bool ascending, bool numeric) {
+QVector<int> SortReportGrid(StringGrid* grid, int column, bool ascending, bool numeric) {
+    QVector<int> before(grid->rowCount());
+    std::iota(before.begin(), before.end(), 0);
     const int first = grid->fixedRows();
     const int last = grid->rowCount() - 2;
     if (last <= first)
-        return;
+        return before;
     std::vector<SortEntry> entries;
     for (int r = first; r <= last; ++r) {
         SortEntry e;
+        e.source = r;
         e.row = grid->rowTexts(r);
         e.key = grid->cell(column, r) + "@";
         for (const QString& cell : e.row)
@@ -91,9 +96,12 @@ void SortReportGrid(StringGrid* grid, int column, bool ascending, bool numeric) 
                              return ascending ? c < 0 : c > 0;
                          });
     grid->beginUpdate();
-    for (int i = 0; i < static_cast<int>(entries.size()); ++i)
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
         grid->setRowTexts(first + i, entries[i].row);
+        before[first + i] = entries[i].source;
+    }
     grid->endUpdate();
+    return before;
 }
 
 void DrawReportCell(StringGrid* grid, QPainter* painter, int col, int row, const QRect& rect,

@@ -31,8 +31,10 @@ void FillReportGrid(StringGrid* grid, const QStringList& headings, const QVector
 // Sorts the rows from the first non-fixed row to the second-to-last; the
 // last row (the totals) stays in place. As text: by the cell of the column,
 // then the whole row, compared as code page 950 bytes. As number: by the
-// decimal digits of the cell (a leading "-" makes it negative).
-void SortReportGrid(StringGrid* grid, int column, bool ascending, bool numeric);
+// decimal digits of the cell (a leading "-" makes it negative). Returns,
+// for every grid row, the row it held before the sort, so that what a
+// window keeps beside the rows can follow them.
+QVector<int> SortReportGrid(StringGrid* grid, int column, bool ascending, bool numeric);
 
 // Draws one cell of a report grid: heading row in the fixed colour, the
 // selected row highlighted with a white font, columns up to lastTextColumn

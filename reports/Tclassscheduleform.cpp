@@ -1,15 +1,16 @@
 #include "Tclassscheduleform.h"
 
-#include "Centrename.h"
+#include "Settingsstore.h"
 #include "Chooser.h"
+#include "Helpfiles.h"
 #include "Messageboxes.h"
 #include "Modalseam.h"
 #include "Platformseams.h"
 #include "Reportsums.h"
+#include "Storecall.h"
 #include "Stringgrid.h"
 #include "Tprintpreviewform.h"
 #include "Tteacherlistform.h"
-#include "Velmodatabase.h"
 #include "Windowactions.h"
 #include "Windowplacement.h"
 
@@ -31,6 +32,7 @@ const QVector<int> Widths{200, 100, 180, 30, 30, 30, 30, 30, 30, 30};
 TClassScheduleForm::TClassScheduleForm(QWidget* owner) : QDialog(owner) {
     setObjectName("TClassScheduleForm");
     setWindowTitle("教師授課表");
+    AddHelpAction(this, "classschedule.htm");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     resize(1024, 700);
@@ -106,25 +108,33 @@ void TClassScheduleForm::selectTeacherButtonClick() {
     if (ShowModal(&chooser) != QDialog::Accepted)
         return;
     const Reference<Teacher> chosen = ChosenReference<Teacher>(chooser.grid);
-    if (chosen.isNull())
+    if (chosen.isNull()) {
+        // An OK with no teacher selected chooses nobody; the teacher shown
+        // before stays.
+        InfoBox("請先選舉教師.", this);
         return;
+    }
     teacherReference = chosen;
     classButtonClick();
 }
 
 void TClassScheduleForm::classButtonClick() {
-    const std::optional<Teacher> t =
-        teacherReference.isNull() ? std::nullopt : Database().get(teacherReference);
+    std::optional<Teacher> t;
+    QVector<TimetableCourse> courses;
+    if (!StoreCall(this, [&] {
+            const ReportStore store;
+            t = store.record(teacherReference);
+            if (t)
+                courses = store.teacherTimetable(teacherReference, NowStamp());
+        }))
+        return;
     if (!t) {
-        Database().commit();
         InfoBox("請先選舉教師.", this);
         return;
     }
     teacher->setText(QString::number(t->id) + " " + t->chineseName);
     setWindowTitle("教師授課表: " + teacher->text());
 
-    const QVector<TimetableCourse> courses =
-        TeacherTimetable(Database(), teacherReference, NowStamp());
     grid->beginUpdate();
     resetGrid(!courses.isEmpty());
     for (const TimetableCourse& c : courses) {
@@ -139,19 +149,20 @@ void TClassScheduleForm::classButtonClick() {
         appendRow({});
     }
     grid->endUpdate();
-    Database().commit();
 }
 
 void TClassScheduleForm::printActionExecute() {
+    QString centre;
+    if (!StoreCall(this, [&] { centre = CentreName(); }))
+        return;
     TPrintPreviewForm preview(this);
-    preview.PrintTitles(CentreName(Database()), windowTitle(), "");
+    preview.PrintTitles(centre, windowTitle(), "");
     // The legend in the window's own face and size, not in whatever size
     // the last heading left on the surface.
     preview.surface().setFont(font());
     preview.surface().textOut(125, 50, "P: 出席   A: 缺席   L: 請假");
     preview.ruledCells = true;
     preview.PrintGrid(50, 150, grid, -1);
-    Database().commit();
     ShowModal(&preview);
 }
 

@@ -3,10 +3,11 @@
 #include "Datetime.h"
 #include "Feesstore.h"
 #include "Gridexport.h"
+#include "Helpfiles.h"
 #include "Numbertext.h"
 #include "Reportgrid.h"
+#include "Storecall.h"
 #include "Stringgrid.h"
-#include "Velmodatabase.h"
 #include "Windowplacement.h"
 
 #include <QDateTimeEdit>
@@ -19,10 +20,25 @@ namespace {
 
 const QString Total = "總數:";
 
+// Reads the record a detail is headed with (a blank one when it is gone)
+// and the detail's rows; false, the fault shown, when the database could
+// not be read.
+template <typename T>
+bool readDetail(QWidget* owner, ReportRange range, Reference<T> ref,
+                DetailReport (ReportStore::*rows)(ReportRange, Reference<T>) const, T& record,
+                DetailReport& report) {
+    return StoreCall(owner, [&] {
+        const ReportStore store;
+        record = store.record(ref).value_or(T{});
+        report = (store.*rows)(range, ref);
+    });
+}
+
 } // namespace
 
 TDetailReportForm::TDetailReportForm(QWidget* owner) : QDialog(owner) {
     setObjectName("TDetailReportForm");
+    AddHelpAction(this, "report.htm");
     setWindowTitle("報表");
     resize(748, 569);
 
@@ -72,10 +88,12 @@ ReportRange TDetailReportForm::range() const {
 }
 
 void TDetailReportForm::showCourseDetail(Reference<Course> course) {
-    const Course c = Database().get(course).value_or(Course{});
+    Course c;
+    DetailReport d;
+    if (!readDetail(this, range(), course, &ReportStore::courseDetail, c, d))
+        return;
     setWindowTitle("課堂詳細報表 - " + c.code + " " + c.title);
     lastTextColumn = 1;
-    const DetailReport d = CourseDetail(Database(), range(), course);
     ReportRows rows;
     for (const DetailRow& r : d.rows)
         rows.push_back({LessonDateTimeText(r.transDate), r.teacher, FloatText(r.hourlyRate),
@@ -88,10 +106,12 @@ void TDetailReportForm::showCourseDetail(Reference<Course> course) {
 }
 
 void TDetailReportForm::showStudentDetail(Reference<Student> student) {
-    const Student s = Database().get(student).value_or(Student{});
+    Student s;
+    DetailReport d;
+    if (!readDetail(this, range(), student, &ReportStore::studentDetail, s, d))
+        return;
     setWindowTitle("學生詳細報表 - " + QString::number(s.id) + " " + s.chineseName);
     lastTextColumn = 4;
-    const DetailReport d = StudentDetail(Database(), range(), student);
     ReportRows rows;
     for (const DetailRow& r : d.rows)
         rows.push_back({QString::number(r.transDate), LessonDateTimeText(r.transDate), r.course,
@@ -105,10 +125,12 @@ void TDetailReportForm::showStudentDetail(Reference<Student> student) {
 }
 
 void TDetailReportForm::showTeacherDetail(Reference<Teacher> teacher) {
-    const Teacher t = Database().get(teacher).value_or(Teacher{});
+    Teacher t;
+    DetailReport d;
+    if (!readDetail(this, range(), teacher, &ReportStore::teacherDetail, t, d))
+        return;
     setWindowTitle("教師詳細報表 - " + QString::number(t.id) + " " + t.chineseName);
     lastTextColumn = 2;
-    const DetailReport d = TeacherDetail(Database(), range(), teacher);
     ReportRows rows;
     for (const DetailRow& r : d.rows)
         rows.push_back({QString::number(r.transDate), LessonDateTimeText(r.transDate), r.course,

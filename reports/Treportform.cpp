@@ -2,12 +2,13 @@
 
 #include "Datetime.h"
 #include "Gridexport.h"
+#include "Helpfiles.h"
 #include "Modalseam.h"
 #include "Numbertext.h"
 #include "Reportgrid.h"
+#include "Storecall.h"
 #include "Stringgrid.h"
 #include "Tdetailreportform.h"
-#include "Velmodatabase.h"
 #include "Windowactions.h"
 #include "Windowplacement.h"
 
@@ -23,6 +24,18 @@ const QString Total = "總數:";
 
 QString IdText(qint64 oid) {
     return oid ? QString::number(oid) : QString();
+}
+
+// The object of every grid row a summary fills: heading 0, its rows' own,
+// totals 0.
+template <typename Summary> QVector<qint64> RowObjects(const Summary& s) {
+    QVector<qint64> oids{0};
+    if (s.rows.isEmpty())
+        return oids;
+    for (const auto& r : s.rows)
+        oids.push_back(r.oid);
+    oids.push_back(0);
+    return oids;
 }
 
 ReportRows LessonSumRows(const LessonSummary& s) {
@@ -57,6 +70,7 @@ ReportRows StudentSumRows(const StudentSummary& s) {
 
 TReportForm::TReportForm(QWidget* owner) : QDialog(owner) {
     setObjectName("TReportForm");
+    AddHelpAction(this, "report.htm");
     setWindowTitle("報表");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -71,8 +85,7 @@ TReportForm::TReportForm(QWidget* owner) : QDialog(owner) {
     fromDate->setDateTime(ToCalendarDateTime(today));
     toDate->setDateTime(ToCalendarDateTime(endOfToday));
 
-    RemoveLessonsWithoutAttendance(Database());
-    Database().commit();
+    StoreCall(this, [] { ReportStore().removeLessonsWithoutAttendance(); });
 }
 
 void TReportForm::buildControls() {
@@ -154,29 +167,40 @@ void TReportForm::showReport(int kind, const QString& caption, const QString& dr
     hint->setText(drillHint);
 }
 
+void TReportForm::fillGrid(const QStringList& headings, const QVector<int>& widths,
+                           const ReportRows& rows, const QVector<qint64>& oids, bool numeric) {
+    FillReportGrid(grid, headings, widths, rows, lastTextColumn);
+    const QVector<int> before = SortReportGrid(grid, 1, true, numeric);
+    rowObjects.clear();
+    for (int source : before)
+        rowObjects.push_back(oids.value(source));
+}
+
 void TReportForm::courseActionExecute() {
-    const LessonSummary sums = SumByCourse(Database(), range());
+    LessonSummary sums;
+    if (!StoreCall(this, [&] { sums = ReportStore().sumByCourse(range()); }))
+        return;
     showReport(1, "課堂報表", "用滑鼠連續按列表資料兩下, 可以查看個別課堂的詳細報表.");
-    FillReportGrid(grid, {"ID", "課堂編號", "課堂名稱", "次數", "人數", "小時", "金額"},
-                   {1, 100, 250, 80, 80, 80, 100}, LessonSumRows(sums), lastTextColumn);
-    SortReportGrid(grid, 1, true, false);
+    fillGrid({"ID", "課堂編號", "課堂名稱", "次數", "人數", "小時", "金額"},
+             {1, 100, 250, 80, 80, 80, 100}, LessonSumRows(sums), RowObjects(sums), false);
 }
 
 void TReportForm::studentActionExecute() {
-    const StudentSummary sums = SumByStudent(Database(), range());
+    StudentSummary sums;
+    if (!StoreCall(this, [&] { sums = ReportStore().sumByStudent(range()); }))
+        return;
     showReport(2, "學生報表", "用滑鼠連續按列表資料兩下, 可以查看個別學生的詳細報表.");
-    FillReportGrid(
-        grid, {"ID", "學生編號", "學生名稱", "次數", "出席小時", "缺席小時", "請假小時", "金額"},
-        {1, 90, 200, 80, 80, 80, 80, 80}, StudentSumRows(sums), lastTextColumn);
-    SortReportGrid(grid, 1, true, true);
+    fillGrid({"ID", "學生編號", "學生名稱", "次數", "出席小時", "缺席小時", "請假小時", "金額"},
+             {1, 90, 200, 80, 80, 80, 80, 80}, StudentSumRows(sums), RowObjects(sums), true);
 }
 
 void TReportForm::teacherActionExecute() {
-    const LessonSummary sums = SumByTeacher(Database(), range());
+    LessonSummary sums;
+    if (!StoreCall(this, [&] { sums = ReportStore().sumByTeacher(range()); }))
+        return;
     showReport(3, "教師報表", "用滑鼠連續按列表資料兩下, 可以查看個別教師的詳細報表.");
-    FillReportGrid(grid, {"ID", "教師編號", "教師名稱", "次數", "人數", "小時", "金額"},
-                   {1, 100, 250, 80, 80, 80, 100}, LessonSumRows(sums), lastTextColumn);
-    SortReportGrid(grid, 1, true, true);
+    fillGrid({"ID", "教師編號", "教師名稱", "次數", "人數", "小時", "金額"},
+             {1, 100, 250, 80, 80, 80, 100}, LessonSumRows(sums), RowObjects(sums), true);
 }
 
 void TReportForm::gridDrawCell(QPainter* painter, int col, int row, const QRect& rect) {
@@ -188,13 +212,12 @@ void TReportForm::gridDblClick(int, int row) {
         return;
     if (row <= 0 || row >= grid->rowCount() || grid->selectionTop() == 0)
         return;
-    const QString id = grid->cell(0, row);
-    if (id.isEmpty())
+    const qint64 oid = rowObjects.value(row);
+    if (oid == 0)
         return; // the totals row
     TDetailReportForm detail(this);
     detail.fromDate->setDateTime(fromDate->dateTime());
     detail.toDate->setDateTime(toDate->dateTime());
-    const qint64 oid = id.toLongLong();
     if (reportKind == 1)
         detail.showCourseDetail(Reference<Course>(oid));
     else if (reportKind == 2)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Records.h"
+#include "Reportgrid.h"
 #include "Reportsums.h"
 
 #include <QDialog>
@@ -48,8 +49,13 @@ public:
     // 0 before any report, 1 course, 2 student, 3 teacher report.
     int reportKind = 0;
     int lastTextColumn = 2;
+    // The course, student or teacher of every grid row (0 for the heading
+    // and the totals), kept beside the grid as its rows are sorted.
+    QVector<qint64> rowObjects;
 
 private:
+    void fillGrid(const QStringList& headings, const QVector<int>& widths, const ReportRows& rows,
+                  const QVector<qint64>& oids, bool numeric);
     ReportRange range() const;
     void showReport(int kind, const QString& caption, const QString& drillHint);
     void buildControls();

@@ -111,45 +111,53 @@ QString bareName(struct archive_entry* entry) {
 
 } // namespace
 
+bool ArchiveReader::fail(Fault fault, const QString& text) {
+    fault_ = fault;
+    error_ = text;
+    return false;
+}
+
 bool ArchiveReader::extract(const QString& archiveName, const QString& memberName,
                             const QString& target) {
     error_.clear();
+    fault_ = Fault::None;
+    memberSize_ = 0;
     const QStringList volumes = ExistingVolumes(archiveName);
-    if (volumes.isEmpty()) {
-        error_ = archiveName + " does not exist";
-        return false;
-    }
+    if (volumes.isEmpty())
+        return fail(Fault::Unreadable, archiveName + " does not exist");
     VolumeSource source;
     if (!source.open(volumes, error_))
-        return false;
+        return fail(Fault::Unreadable, error_);
     ArchivePtr a(archive_read_new(), archive_read_free);
     archive_read_support_format_zip_seekable(a.get());
     archive_read_set_callback_data(a.get(), &source);
     archive_read_set_read_callback(a.get(), readCallback);
     archive_read_set_seek_callback(a.get(), seekCallback);
     archive_read_set_skip_callback(a.get(), skipCallback);
-    if (archive_read_open1(a.get()) != ARCHIVE_OK) {
-        error_ = archiveError(a.get());
-        return false;
-    }
+    if (archive_read_open1(a.get()) != ARCHIVE_OK)
+        return fail(Fault::Unreadable, archiveError(a.get()));
     struct archive_entry* entry = nullptr;
     int r = ARCHIVE_OK;
     while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
         if (archive_entry_filetype(entry) == AE_IFREG && bareName(entry) == memberName)
             return unpack(a.get(), entry, archiveName, target);
     }
-    error_ = r == ARCHIVE_EOF ? memberName + " is not in " + archiveName : archiveError(a.get());
-    return false;
+    if (r == ARCHIVE_EOF)
+        return fail(Fault::NoMember, memberName + " is not in " + archiveName);
+    return fail(Fault::Unreadable, archiveError(a.get()));
 }
 
 bool ArchiveReader::unpack(struct archive* a, struct archive_entry* entry,
                            const QString& archiveName, const QString& target) {
+    const bool declared = archive_entry_size_is_set(entry);
+    const qint64 total = declared ? archive_entry_size(entry) : 0;
+    memberSize_ = total;
+    // The declared size is checked before anything is written.
+    if (room >= 0 && total > room)
+        return fail(Fault::TooLarge, QString("%1 bytes do not fit in %2").arg(total).arg(room));
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error_ = "cannot write " + target + ": " + out.errorString();
-        return false;
-    }
-    const qint64 total = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(Fault::CannotWrite, "cannot write " + target + ": " + out.errorString());
     std::vector<char> buffer(256 * 1024);
     qint64 done = 0;
     int shown = -1;
@@ -161,22 +169,23 @@ bool ArchiveReader::unpack(struct archive* a, struct archive_entry* entry,
             shown = percent;
         }
         const la_ssize_t n = archive_read_data(a, buffer.data(), buffer.size());
-        if (n < 0) {
-            error_ = archiveError(a);
-            return false;
-        }
+        if (n < 0)
+            return fail(Fault::Unreadable, archiveError(a));
         if (n == 0)
             break;
-        if (out.write(buffer.data(), n) != n) {
-            error_ = "cannot write " + target + ": " + out.errorString();
-            return false;
-        }
         done += n;
+        // The actual size: no more than declared, no more than there is room for.
+        if (room >= 0 && done > room) {
+            memberSize_ = std::max(memberSize_, done);
+            return fail(Fault::TooLarge, QString("more than %1 bytes").arg(room));
+        }
+        if (declared && done > total)
+            return fail(Fault::Unreadable, "the member is longer than it declares");
+        if (out.write(buffer.data(), n) != n)
+            return fail(Fault::CannotWrite, "cannot write " + target + ": " + out.errorString());
     }
-    if (!out.flush() || ::fsync(out.handle()) != 0) {
-        error_ = "cannot write " + target;
-        return false;
-    }
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        return fail(Fault::CannotWrite, "cannot write " + target);
     if (onProgress)
         onProgress(archiveName, 100);
     return true;

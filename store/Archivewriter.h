@@ -1,6 +1,8 @@
 // Writes backup archives: a zip (deflate, fastest level) holding the given
 // files, each under its member name, with the archive's title and version
-// mark in the zip comment.
+// mark in the zip comment. A file is deflated on every core in blocks of
+// its own that together make one standard deflate stream, so any zip tool
+// reads the archive; members beyond 4 GB get the zip's 64-bit fields.
 //
 // The archive can be spread over volumes: when a file reaches the size
 // limit, onNeedDisk is asked for the next disk (2, 3, ...) and the archive
@@ -14,13 +16,23 @@
 // removes its temporary files and leaves whatever was there before.
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <functional>
 
 struct ArchiveMember {
+    ArchiveMember() = default;
+    ArchiveMember(const QString& source, const QString& name) : source(source), name(name) {}
+
     QString source; // the file to read
     QString name;   // the member's name inside the archive
+    // When set, the member's bytes are read through it instead of opening
+    // source: exactly size bytes from offset into data; false when they
+    // cannot be read. source still names the member in messages.
+    std::function<bool(qint64 offset, char* data, qint64 size)> read;
+    qint64 size = 0;    // the length of the bytes read through read
+    QDateTime modified; // the member's time when read is set
 };
 
 class ArchiveWriter {

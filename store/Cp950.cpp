@@ -66,6 +66,25 @@ QByteArray ToCp950(const QString& text) {
     return converter().convert(text.toUtf8());
 }
 
+bool FromCp950(const QByteArray& bytes, QString& text) {
+    iconv_t cd = iconv_open("UTF-8", "CP950");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    QByteArray out(bytes.size() * 2 + 4, '\0'); // two Big5 bytes give three UTF-8 bytes
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = bytes.size();
+    char* dst = out.data();
+    size_t outLeft = out.size();
+    const bool ok = iconv(cd, &in, &inLeft, &dst, &outLeft) != static_cast<size_t>(-1) &&
+                    iconv(cd, nullptr, nullptr, &dst, &outLeft) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    if (!ok)
+        return false;
+    out.truncate(out.size() - static_cast<int>(outLeft));
+    text = QString::fromUtf8(out);
+    return true;
+}
+
 int Cp950Length(const QString& text) {
     return ToCp950(text).size();
 }

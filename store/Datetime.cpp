@@ -76,6 +76,13 @@ bool SetTimeOfDay(dbDateTime& value, const QString& text) {
     return true;
 }
 
+bool IsTimeOfDayText(const QString& text) {
+    static const QRegularExpression shape("^( [0-9]|[0-9] |[0-9][0-9]):[0-9][0-9]$");
+    int hour = 0, minute = 0;
+    return shape.match(text).hasMatch() && twoDigits(text.mid(0, 2), hour) &&
+           twoDigits(text.mid(3, 2), minute) && hour <= 23 && minute <= 59;
+}
+
 QString ShortDateFormat() {
     QString format = QLocale().dateFormat(QLocale::ShortFormat);
     if (format.contains("MMM"))

@@ -21,6 +21,9 @@ QString TimeOfDayText(dbDateTime value);
 // range carry over. Returns false, leaving the value alone, when the text
 // is not of that shape.
 bool SetTimeOfDay(dbDateTime& value, const QString& text);
+// True for a time on the clock written "HH:MM": hour 0 to 23, minute 0 to
+// 59, each of two places, where a blank may stand for a leading zero.
+bool IsTimeOfDayText(const QString& text);
 
 // The user's short date format with a four-digit year, as every date
 // picker, grid and printout of the program shows a date; "yyyy/MM/dd"

@@ -1,6 +1,6 @@
 #include "Feesstore.h"
 
-#include "Centrename.h"
+#include "Settingsstore.h"
 #include "Clock.h"
 #include "Datetime.h"
 #include "Reportsums.h"

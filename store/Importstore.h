@@ -1,1 +1,103 @@
+// Moving a register in: the rows read from a spreadsheet or comma-separated
+// file are matched to the fields of students, teachers or courses by their
+// headings, checked against each other and against the register, and the
+// rows the clerk chose are written in one transaction, all or none.
+//
+// The headings the program's own exports write are known, and so is the
+// heading-less layout of the student and teacher exports (their first row
+// is left empty), so an export imports back unchanged.
 #pragma once
+
+#include "Records.h"
+#include "Sheetfile.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class velmoDatabase;
+velmoDatabase& Database();
+
+enum class ImportKind { Students, Teachers, Courses };
+
+// One field a column can fill.
+struct ImportField {
+    QString name;         // the record's field name ("chineseName")
+    QString label;        // the heading shown to the clerk ("名稱")
+    QStringList headings; // the headings that match it, compared loosely
+    int maxLength = 0;    // in characters
+    bool required = false;
+};
+
+// The fields of a kind, in the order of its form.
+const QVector<ImportField>& ImportFields(ImportKind kind);
+
+// Per column of the file: the index of the field it fills, or -1.
+using ColumnMapping = QVector<int>;
+
+// A file split into its heading row (none for a heading-less export) and
+// its data rows (blank rows left out).
+struct ImportSheet {
+    int headingRow = 0; // row number of the headings; 0 when there are none
+    QStringList headings;
+    SheetRows data;
+    int columnCount = 0;
+};
+
+ImportSheet SplitHeadings(const SheetRows& rows, ImportKind kind);
+// The mapping proposed for the sheet: by heading, or by the column order of
+// the program's own export when the sheet has no headings.
+ColumnMapping MatchColumns(ImportKind kind, const ImportSheet& sheet);
+// Why the mapping cannot be used (a required field without a column, a
+// field given two columns); empty when it can.
+QString MappingProblem(ImportKind kind, const ColumnMapping& mapping);
+
+// One data row of the file after the checks.
+struct ImportRow {
+    int row = 0;          // its row number in the file
+    QStringList values;   // the texts of the fields (ImportFields order)
+    QStringList problems; // empty: the row can be imported
+    bool chosen = false;  // the clerk imports it (rows without problems)
+
+    Student student;
+    Teacher teacher;
+    Course course;
+
+    bool importable() const { return problems.isEmpty(); }
+};
+
+struct ImportResult {
+    int imported = 0;
+    int skipped = 0; // rows of the file that were not written
+    QString refusal; // empty when the chosen rows were written
+};
+
+class ImportStore {
+public:
+    explicit ImportStore(velmoDatabase& db = Database());
+
+    // Checks every data row: a missing name, a number that is not a whole
+    // number, a number used twice in the file or already in the register,
+    // a text too long for its field, and for courses an unknown teacher or
+    // student number and a bad time, date or number. Rows without
+    // problems are chosen.
+    QVector<ImportRow> check(ImportKind kind, const ImportSheet& sheet,
+                             const ColumnMapping& mapping);
+
+    // Writes the chosen rows in one transaction: all of them or none. The
+    // register is checked again inside the transaction; a row that now
+    // clashes refuses the whole import.
+    ImportResult importRows(ImportKind kind, const QVector<ImportRow>& rows);
+
+    // The whole register with the headings the import knows, every field,
+    // as rows of texts (courses with their students' numbers), so that it
+    // imports back into an empty database as the same records.
+    QVector<QStringList> registerTable(ImportKind kind);
+
+private:
+    velmoDatabase& db_;
+};
+
+// The problem rows as rows of texts for a file: their row number, their
+// fields and their problems, with a heading row.
+QVector<QStringList> ProblemTable(ImportKind kind, const QVector<ImportRow>& rows);

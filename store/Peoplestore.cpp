@@ -1,1 +1,196 @@
 #include "Peoplestore.h"
+
+#include "Feesstore.h"
+
+#include "Numbertext.h"
+#include "Writetransaction.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+template <typename P> std::string TableName() {
+    return Table<P>::name;
+}
+
+// The statement of the list: every typed value a parameter, so quotes, "%"
+// and "_" in a name are taken literally. False when the number box holds no
+// whole number, which matches nobody.
+template <typename P>
+bool ListStatement(const PersonFilter& filter, std::string& sql, QVariantList& params) {
+    QStringList conditions;
+    const QString number = filter.number.trimmed();
+    if (!number.isEmpty()) {
+        qint32 n = 0;
+        if (!ParseWholeNumber(number, n))
+            return false;
+        conditions << "id = ?";
+        params << n;
+    }
+    const QString name = filter.name.trimmed();
+    if (!name.isEmpty()) {
+        conditions << "instr(chineseName, ?) > 0";
+        params << name;
+    }
+    QString text = QString("SELECT oid, id, chineseName, email, tel1, tel2, tel3 FROM ") +
+                   TableName<P>().c_str();
+    if (!conditions.isEmpty())
+        text += " WHERE " + conditions.join(" AND ");
+    text += filter.order == PersonOrder::ByName ? " ORDER BY chineseName COLLATE CP950, id, oid"
+                                                : " ORDER BY id, oid";
+    sql = text.toStdString();
+    return true;
+}
+
+QString Text(const SQLite::Column& column) {
+    return QString::fromUtf8(column.getText());
+}
+
+// The references are read in groups, each one statement, so that a long
+// list stays within the database's limit on parameters.
+constexpr int ReadGroup = 500;
+
+} // namespace
+
+PeopleStore::PeopleStore(velmoDatabase& db) : db_(db) {}
+
+template <typename P> QVector<PersonRow<P>> PeopleStore::list(const PersonFilter& filter) {
+    std::string sql;
+    QVariantList params;
+    if (!ListStatement<P>(filter, sql, params))
+        return {};
+    return Read(db_, [&] {
+        QVector<PersonRow<P>> rows;
+        SQLite::Statement s = db_.query(sql, params);
+        while (s.executeStep())
+            rows.push_back({Reference<P>(s.getColumn(0).getInt64()), s.getColumn(1).getInt(),
+                            Text(s.getColumn(2)), Text(s.getColumn(3)), Text(s.getColumn(4)),
+                            Text(s.getColumn(5)), Text(s.getColumn(6))});
+        return rows;
+    });
+}
+
+template <typename P> std::optional<qint32> PeopleStore::proposedNumber() {
+    const QVariant last = Read(db_, [&] {
+        return db_.scalar("SELECT id FROM " + TableName<P>() + " ORDER BY id DESC LIMIT 1");
+    });
+    if (!last.isValid() || last.isNull())
+        return 1;
+    const qint64 next = last.toLongLong() + 1;
+    if (next > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return static_cast<qint32>(next);
+}
+
+template <typename P> bool PeopleStore::numberTakenNow(qint32 number) {
+    return db_.scalar("SELECT 1 FROM " + TableName<P>() + " WHERE id = ? LIMIT 1", {number})
+        .isValid();
+}
+
+template <typename P> bool PeopleStore::numberTaken(qint32 number) {
+    return Read(db_, [&] { return numberTakenNow<P>(number); });
+}
+
+QString PeopleStore::deletionRefusal(Reference<Student> student) {
+    return Read(db_, [&] {
+        if (db_.scalar("SELECT 1 FROM Course_students WHERE student = ? LIMIT 1", {student.oid})
+                .isValid())
+            return QString("這學生有課堂記錄, 不能刪除.");
+        if (db_.scalar("SELECT 1 FROM Attendance WHERE student = ? LIMIT 1", {student.oid})
+                .isValid())
+            return QString("這學生有上課記錄, 不能刪除.");
+        if (db_.scalar("SELECT 1 FROM Payment WHERE student = ? LIMIT 1", {student.oid})
+                .isValid())
+            return FeesText::StudentHasPayments;
+        return QString();
+    });
+}
+
+QString PeopleStore::deletionRefusal(Reference<Teacher> teacher) {
+    return Read(db_, [&] {
+        if (db_.scalar("SELECT 1 FROM Course WHERE teacher = ? LIMIT 1", {teacher.oid}).isValid())
+            return QString("這教師有課堂記錄, 不能刪除.");
+        if (db_.scalar("SELECT 1 FROM ClassTake WHERE teacher = ? LIMIT 1", {teacher.oid})
+                .isValid())
+            return QString("這教師有上課記錄, 不能刪除.");
+        return QString();
+    });
+}
+
+template <typename P> std::optional<P> PeopleStore::read(Reference<P> ref) {
+    if (!ref)
+        return std::nullopt;
+    return Read(db_, [&] { return db_.get(ref); });
+}
+
+template <typename P>
+QVector<std::optional<P>> PeopleStore::read(const QVector<Reference<P>>& refs) {
+    QHash<qint64, P> found;
+    Read(db_, [&] {
+        for (qsizetype from = 0; from < refs.size(); from += ReadGroup) {
+            const qsizetype count = std::min<qsizetype>(ReadGroup, refs.size() - from);
+            QStringList marks;
+            QVariantList params;
+            for (qsizetype i = from; i < from + count; ++i) {
+                marks << "?";
+                params << refs[i].oid;
+            }
+            velmoCursor<P> cursor(db_);
+            cursor.select("WHERE oid IN (" + marks.join(", ") + ")", params);
+            for (int i = 0; i < cursor.size(); ++i)
+                found.insert(cursor.ids()[i].oid, cursor.records()[i]);
+        }
+    });
+    QVector<std::optional<P>> out;
+    out.reserve(refs.size());
+    for (const Reference<P>& ref : refs) {
+        const auto it = found.constFind(ref.oid);
+        out.push_back(it == found.constEnd() ? std::nullopt : std::optional<P>(*it));
+    }
+    return out;
+}
+
+template <typename P> PersonSaved<P> PeopleStore::add(const P& person) {
+    return Write(db_, [&]() -> PersonSaved<P> {
+        if (numberTakenNow<P>(person.id))
+            return {NumberTaken, {}};
+        return {QString(), db_.insert(person)};
+    });
+}
+
+template <typename P> PersonSaved<P> PeopleStore::change(Reference<P> ref, const P& person) {
+    return Write(db_, [&]() -> PersonSaved<P> {
+        const std::optional<P> stored = db_.get(ref);
+        if (!stored)
+            return {PersonGone, {}};
+        if (person.id != stored->id && numberTakenNow<P>(person.id))
+            return {NumberTaken, {}};
+        db_.update(ref, person);
+        return {QString(), ref};
+    });
+}
+
+template <typename P> QString PeopleStore::remove(Reference<P> ref) {
+    return Write(db_, [&] {
+        const QString refusal = deletionRefusal(ref);
+        if (refusal.isEmpty())
+            db_.remove(ref);
+        return refusal;
+    });
+}
+
+#define VELMO_PEOPLE_STORE_FOR(P)                                                                  \
+    template QVector<PersonRow<P>> PeopleStore::list<P>(const PersonFilter&);                      \
+    template std::optional<qint32> PeopleStore::proposedNumber<P>();                               \
+    template bool PeopleStore::numberTaken<P>(qint32);                                             \
+    template std::optional<P> PeopleStore::read<P>(Reference<P>);                                  \
+    template QVector<std::optional<P>> PeopleStore::read<P>(const QVector<Reference<P>>&);         \
+    template PersonSaved<P> PeopleStore::add<P>(const P&);                                         \
+    template PersonSaved<P> PeopleStore::change<P>(Reference<P>, const P&);                        \
+    template QString PeopleStore::remove<P>(Reference<P>);
+
+VELMO_PEOPLE_STORE_FOR(Student)
+VELMO_PEOPLE_STORE_FOR(Teacher)

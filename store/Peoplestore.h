@@ -1,1 +1,81 @@
+// The registers of students and teachers: the searched list, the next
+// number to propose, the duplicate-number rule, the rules that keep a
+// person who is still referred to, and adding, changing and removing a
+// person. Every change runs inside one write transaction; refusals come
+// back as texts (empty = done), database faults as velmoError.
 #pragma once
+
+#include "Records.h"
+#include "Velmodatabase.h"
+
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+enum class PersonOrder { ByNumber, ByName };
+
+// The search of a register: the number box as typed (a number must match
+// exactly; a text that is no whole number matches nobody), the name box as
+// typed (found anywhere in the name, taken literally), and the order.
+struct PersonFilter {
+    QString number;
+    QString name;
+    PersonOrder order = PersonOrder::ByNumber;
+};
+
+// One listed person: the columns of the register's grid.
+template <typename P> struct PersonRow {
+    Reference<P> ref;
+    qint32 id = 0;
+    QString chineseName;
+    QString email;
+    QString tel1;
+    QString tel2;
+    QString tel3;
+};
+
+// What adding or changing a person came to: a refusal ("編號已存在.",
+// or that the person is gone), or the stored person's reference.
+template <typename P> struct PersonSaved {
+    QString refusal;
+    Reference<P> ref;
+};
+
+class PeopleStore {
+public:
+    explicit PeopleStore(velmoDatabase& db = Database());
+
+    static inline const QString NumberTaken = "編號已存在.";
+    static inline const QString PersonGone = "這記錄已被刪除.";
+
+    // The people matching the filter, in its order (names by code page
+    // 950, equal keys by number and then by insertion).
+    template <typename P> QVector<PersonRow<P>> list(const PersonFilter& filter);
+    // The highest number plus one, 1 for an empty register; none when the
+    // highest number has no 32-bit successor.
+    template <typename P> std::optional<qint32> proposedNumber();
+    template <typename P> bool numberTaken(qint32 number);
+
+    // Why the person may not be deleted, or an empty text when they may.
+    QString deletionRefusal(Reference<Student> student);
+    QString deletionRefusal(Reference<Teacher> teacher);
+
+    template <typename P> std::optional<P> read(Reference<P> ref);
+    // The people of the references, in the same order; a reference whose
+    // person is gone gives none.
+    template <typename P> QVector<std::optional<P>> read(const QVector<Reference<P>>& refs);
+
+    // Stores a new person unless the number is taken.
+    template <typename P> PersonSaved<P> add(const P& person);
+    // Stores the changed person; a new number must not be taken, the
+    // person's own number always passes.
+    template <typename P> PersonSaved<P> change(Reference<P> ref, const P& person);
+    // Removes the person unless a deletion rule forbids it (the refusal).
+    template <typename P> QString remove(Reference<P> ref);
+
+private:
+    template <typename P> bool numberTakenNow(qint32 number);
+
+    velmoDatabase& db_;
+};

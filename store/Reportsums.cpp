@@ -2,74 +2,13 @@
 
 #include "Datetime.h"
 #include "Velmodatabase.h"
+#include "Writetransaction.h"
 
-#include <sqlite3.h>
+#include <QHash>
 
-#include <cstring>
+#include <algorithm>
 
 namespace {
-
-// Aggregates with the report's own arithmetic, so that a sum formed in SQL
-// is the sum the rows add up to: plain double addition in row order, and
-// for fees the product of the two single-precision fields in extended
-// precision times the attendance count.
-void plainSumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    auto* sum = static_cast<double*>(sqlite3_aggregate_context(ctx, sizeof(double)));
-    if (sum)
-        *sum += sqlite3_value_double(argv[0]);
-}
-
-void feeSumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    auto* sum = static_cast<double*>(sqlite3_aggregate_context(ctx, sizeof(double)));
-    if (sum)
-        *sum += LessonAmount(static_cast<float>(sqlite3_value_double(argv[0])),
-                             static_cast<float>(sqlite3_value_double(argv[1])),
-                             sqlite3_value_int(argv[2]));
-}
-
-void sumFinal(sqlite3_context* ctx) {
-    auto* sum = static_cast<double*>(sqlite3_aggregate_context(ctx, 0));
-    sqlite3_result_double(ctx, sum ? *sum : 0.0);
-}
-
-// The student report's four sums in one pass over an attendance: the hours
-// of its status (present, absent, on leave) and its amount. The result is a
-// blob of the four doubles. A status outside 0 to 2 adds to no hours
-// column, but is charged like the others.
-struct StudentSums {
-    double hours[3];
-    double amount;
-};
-
-void studentSumsStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    auto* sums = static_cast<StudentSums*>(sqlite3_aggregate_context(ctx, sizeof(StudentSums)));
-    if (!sums)
-        return;
-    const int status = sqlite3_value_int(argv[0]);
-    const auto hours = static_cast<float>(sqlite3_value_double(argv[1]));
-    const auto rate = static_cast<float>(sqlite3_value_double(argv[2]));
-    if (status >= 0 && status < 3)
-        sums->hours[status] += hours;
-    sums->amount += LessonAmount(rate, hours, 1);
-}
-
-void studentSumsFinal(sqlite3_context* ctx) {
-    StudentSums zero{};
-    auto* sums = static_cast<StudentSums*>(sqlite3_aggregate_context(ctx, 0));
-    sqlite3_result_blob(ctx, sums ? sums : &zero, sizeof(StudentSums), SQLITE_TRANSIENT);
-}
-
-// Registers the aggregates on the current connection (a restore or a test
-// may have opened a new one since the last report).
-void registerAggregates(velmoDatabase& db) {
-    sqlite3* h = db.handle().getHandle();
-    sqlite3_create_function_v2(h, "report_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               nullptr, plainSumStep, sumFinal, nullptr);
-    sqlite3_create_function_v2(h, "report_fee", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               nullptr, feeSumStep, sumFinal, nullptr);
-    sqlite3_create_function_v2(h, "student_sums", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               nullptr, studentSumsStep, studentSumsFinal, nullptr);
-}
 
 QVariantList rangeParams(ReportRange range) {
     return {range.from, range.till};
@@ -81,45 +20,91 @@ QString numberAndName(SQLite::Statement& s, int number, int name) {
     return columnText(s, number) + " " + columnText(s, name);
 }
 
+// The lessons of the range in the order they were recorded, each with its
+// attendance count. The lessons and the counts from the attendances' lesson
+// index are read side by side, both in ascending lesson identifier, so
+// each is read once and in order; the counts are limited to the stretch of
+// the index between the range's first and last lesson (lessons are recorded
+// day by day, so a short range reads a short stretch).
+template <typename Visit>
+void forEachLessonWithCount(velmoDatabase& db, ReportRange range, const std::string& refColumn,
+                            Visit&& visit) {
+    SQLite::Statement lessons = db.query("SELECT oid, " + refColumn +
+                                             ", hours, hourlyRate FROM ClassTake "
+                                             "WHERE transDate BETWEEN ?1 AND ?2 ORDER BY oid",
+                                         rangeParams(range));
+    SQLite::Statement counts =
+        db.query("SELECT classTake, COUNT(*) FROM Attendance WHERE classTake BETWEEN "
+                 "(SELECT MIN(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) AND "
+                 "(SELECT MAX(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) "
+                 "GROUP BY classTake ORDER BY classTake",
+                 rangeParams(range));
+    bool more = counts.executeStep();
+    while (lessons.executeStep()) {
+        const qint64 lesson = lessons.getColumn(0).getInt64();
+        while (more && counts.getColumn(0).getInt64() < lesson)
+            more = counts.executeStep();
+        const qint32 n =
+            more && counts.getColumn(0).getInt64() == lesson ? counts.getColumn(1).getInt() : 0;
+        visit(lessons.getColumn(1).getInt64(), lessons.getColumn(2).getDouble(),
+              lessons.getColumn(3).getDouble(), n);
+    }
+}
+
+// The number and name of every row's reference, in one pass over the
+// referenced table (a reference to a removed record keeps neither).
+template <typename Row>
+void nameRows(velmoDatabase& db, const std::string& table, const std::string& numberColumn,
+              const std::string& nameColumn, QHash<qint64, Row>& rows,
+              void (*name)(Row&, SQLite::Statement&)) {
+    SQLite::Statement s =
+        db.query("SELECT oid, " + numberColumn + ", " + nameColumn + " FROM " + table);
+    while (s.executeStep()) {
+        const auto found = rows.find(s.getColumn(0).getInt64());
+        if (found != rows.end())
+            name(*found, s);
+    }
+}
+
+// The rows in ascending object identifier.
+template <typename Row> QVector<Row> inReferenceOrder(const QHash<qint64, Row>& rows) {
+    QList<qint64> refs = rows.keys();
+    std::sort(refs.begin(), refs.end());
+    QVector<Row> out;
+    out.reserve(refs.size());
+    for (const qint64 ref : refs)
+        out.push_back(rows.value(ref));
+    return out;
+}
+
 // Lessons in the range with their attendance count, grouped by one of
-// ClassTake's references and joined to the referenced table.
+// ClassTake's references (0 for none) and named from the referenced table.
+// A group's sums are added in the order the lessons were recorded.
 LessonSummary sumLessonsBy(velmoDatabase& db, ReportRange range, const std::string& groupColumn,
                            const std::string& joinTable, const std::string& numberColumn,
                            const std::string& nameColumn) {
-    registerAggregates(db);
-    const std::string sql =
-        "SELECT g.ref, r." + numberColumn + ", r." + nameColumn +
-        ", g.lessons, g.people, g.hours, g.amount FROM ("
-        "SELECT l." +
-        groupColumn +
-        " AS ref, COUNT(*) AS lessons, SUM(l.n) AS people, "
-        "report_sum(l.hours) AS hours, report_fee(l.hourlyRate, l.hours, l.n) AS amount "
-        "FROM (SELECT ClassTake.oid, ClassTake." +
-        groupColumn +
-        ", ClassTake.hours, ClassTake.hourlyRate, "
-        "(SELECT COUNT(*) FROM Attendance WHERE Attendance.classTake = ClassTake.oid) AS n "
-        "FROM ClassTake WHERE ClassTake.transDate BETWEEN ?1 AND ?2) AS l "
-        "GROUP BY l." +
-        groupColumn +
-        ") AS g "
-        "LEFT JOIN " +
-        joinTable + " AS r ON r.oid = g.ref ORDER BY g.ref";
+    QHash<qint64, LessonSumRow> groups;
+    forEachLessonWithCount(
+        db, range, groupColumn, [&](qint64 ref, double hours, double rate, qint32 people) {
+            LessonSumRow& row = groups[ref];
+            row.oid = ref;
+            ++row.lessons;
+            row.people += people;
+            row.hours += hours;
+            row.amount += LessonAmount(static_cast<float>(rate), static_cast<float>(hours), people);
+        });
+    nameRows<LessonSumRow>(db, joinTable, numberColumn, nameColumn, groups,
+                           [](LessonSumRow& row, SQLite::Statement& s) {
+                               row.number = columnText(s, 1);
+                               row.name = columnText(s, 2);
+                           });
     LessonSummary out;
-    SQLite::Statement s = db.query(sql, rangeParams(range));
-    while (s.executeStep()) {
-        LessonSumRow row;
-        row.oid = s.getColumn(0).getInt64();
-        row.number = columnText(s, 1);
-        row.name = columnText(s, 2);
-        row.lessons = s.getColumn(3).getInt();
-        row.people = s.getColumn(4).getInt();
-        row.hours = s.getColumn(5).getDouble();
-        row.amount = s.getColumn(6).getDouble();
+    out.rows = inReferenceOrder(groups);
+    for (const LessonSumRow& row : out.rows) {
         out.totals.lessons += row.lessons;
         out.totals.people += row.people;
         out.totals.hours += row.hours;
         out.totals.amount += row.amount;
-        out.rows.push_back(row);
     }
     return out;
 }
@@ -146,39 +131,56 @@ LessonSummary SumByTeacher(velmoDatabase& db, ReportRange range) {
     return sumLessonsBy(db, range, "teacher", "Teacher", "id", "chineseName");
 }
 
-// The attendances are read in student order from the index that holds
-// each one's lesson and status (CROSS JOIN keeps them the outer loop), so
-// grouping them needs no sort of every attendance of the range; a lesson is
-// found by its object identifier.
+namespace {
+
+// Adds one attendance to its student's sums: the hours of its status
+// (present, absent, on leave) and its amount. A status outside 0 to 2 adds
+// to no hours column, but is charged like the others.
+void addAttendance(StudentSumRow& row, int status, float hours, float rate) {
+    ++row.attendances;
+    if (status >= 0 && status < 3)
+        row.hours[status] += hours;
+    row.amount += LessonAmount(rate, hours, 1);
+}
+
+} // namespace
+
+// The lessons of the range are read in the order they were recorded, each
+// with its attendances from the lesson index (CROSS JOIN keeps the lessons
+// the outer loop), and every attendance is added
+// to its student's row: one pass over the lessons and their attendances,
+// whatever order the students came in. A student's sums are added up in
+// the order of the lessons' object identifiers.
 StudentSummary SumByStudent(velmoDatabase& db, ReportRange range) {
-    registerAggregates(db);
-    const std::string sql = "SELECT g.student, s.id, s.chineseName, g.n, g.sums FROM ("
-                            "SELECT a.student AS student, COUNT(*) AS n, "
-                            "student_sums(a.status, ct.hours, ct.hourlyRate) AS sums "
-                            "FROM Attendance AS a CROSS JOIN ClassTake AS ct "
-                            "ON ct.oid = a.classTake "
-                            "WHERE ct.transDate BETWEEN ?1 AND ?2 GROUP BY a.student) AS g "
-                            "LEFT JOIN Student AS s ON s.oid = g.student ORDER BY g.student";
-    StudentSummary out;
-    SQLite::Statement s = db.query(sql, rangeParams(range));
+    SQLite::Statement s =
+        db.query("SELECT a.student, a.status, ct.hours, ct.hourlyRate "
+                 "FROM ClassTake AS ct CROSS JOIN Attendance AS a "
+                 "WHERE a.classTake = ct.oid AND ct.transDate BETWEEN ?1 AND ?2 ORDER BY ct.oid",
+                 rangeParams(range));
+    QHash<qint64, StudentSumRow> sums;
     while (s.executeStep()) {
-        StudentSumRow row;
-        row.oid = s.getColumn(0).getInt64();
-        row.id = s.getColumn(1).getInt();
-        row.name = columnText(s, 2);
-        row.attendances = s.getColumn(3).getInt();
-        StudentSums sums{};
-        const SQLite::Column blob = s.getColumn(4);
-        if (blob.getBytes() == sizeof sums)
-            std::memcpy(&sums, blob.getBlob(), sizeof sums);
-        for (int k = 0; k < 3; ++k)
-            row.hours[k] = sums.hours[k];
-        row.amount = sums.amount;
+        const qint64 student = s.getColumn(0).getInt64();
+        auto found = sums.find(student);
+        if (found == sums.end()) {
+            found = sums.insert(student, StudentSumRow{});
+            found->oid = student;
+        }
+        addAttendance(*found, s.getColumn(1).getInt(),
+                      static_cast<float>(s.getColumn(2).getDouble()),
+                      static_cast<float>(s.getColumn(3).getDouble()));
+    }
+    nameRows<StudentSumRow>(db, "Student", "id", "chineseName", sums,
+                            [](StudentSumRow& row, SQLite::Statement& s) {
+                                row.id = s.getColumn(1).getInt();
+                                row.name = columnText(s, 2);
+                            });
+    StudentSummary out;
+    out.rows = inReferenceOrder(sums);
+    for (const StudentSumRow& row : out.rows) {
         out.totals.attendances += row.attendances;
         for (int k = 0; k < 3; ++k)
             out.totals.hours[k] += row.hours[k];
         out.totals.amount += row.amount;
-        out.rows.push_back(row);
     }
     return out;
 }
@@ -287,4 +289,49 @@ QString LessonTimeText(dbDateTime startTime, float hours) {
     const float seconds = hours * 3600.0f;
     const dbDateTime end = startTime + static_cast<qint64>(seconds);
     return TimeOfDayText(startTime) + "-" + TimeOfDayText(end);
+}
+
+ReportStore::ReportStore(velmoDatabase& db) : db_(db) {}
+
+LessonSummary ReportStore::sumByCourse(ReportRange range) const {
+    return Read(db_, [&] { return SumByCourse(db_, range); });
+}
+
+LessonSummary ReportStore::sumByTeacher(ReportRange range) const {
+    return Read(db_, [&] { return SumByTeacher(db_, range); });
+}
+
+StudentSummary ReportStore::sumByStudent(ReportRange range) const {
+    return Read(db_, [&] { return SumByStudent(db_, range); });
+}
+
+DetailReport ReportStore::courseDetail(ReportRange range, Reference<Course> course) const {
+    return Read(db_, [&] { return CourseDetail(db_, range, course); });
+}
+
+DetailReport ReportStore::studentDetail(ReportRange range, Reference<Student> student) const {
+    return Read(db_, [&] { return StudentDetail(db_, range, student); });
+}
+
+DetailReport ReportStore::teacherDetail(ReportRange range, Reference<Teacher> teacher) const {
+    return Read(db_, [&] { return TeacherDetail(db_, range, teacher); });
+}
+
+template <typename T> std::optional<T> ReportStore::record(Reference<T> ref) const {
+    if (ref.isNull())
+        return std::nullopt;
+    return Read(db_, [&] { return db_.get(ref); });
+}
+
+template std::optional<Course> ReportStore::record(Reference<Course>) const;
+template std::optional<Student> ReportStore::record(Reference<Student>) const;
+template std::optional<Teacher> ReportStore::record(Reference<Teacher>) const;
+
+int ReportStore::removeLessonsWithoutAttendance() {
+    return Write(db_, [&] { return RemoveLessonsWithoutAttendance(db_); });
+}
+
+QVector<TimetableCourse> ReportStore::teacherTimetable(Reference<Teacher> teacher,
+                                                       dbDateTime now) const {
+    return Read(db_, [&] { return TeacherTimetable(db_, teacher, now); });
 }

@@ -1,8 +1,9 @@
 // The arithmetic of the reports, with no window in it: for a range of
 // lesson dates, the sums per course, per student and per teacher, the
 // lessons or attendances behind one of those rows, and the courses of a
-// teacher's timetable. Each function runs one query; grouping and counting
-// happen in SQL.
+// teacher's timetable. The summaries read the lessons of the range and
+// their attendances once, in the order they were recorded, and group them
+// as they are read; a list takes one query, not one per row.
 //
 // The amount of a lesson is its own fee per hour times its own hours
 // (copied from the course when the lesson was recorded), charged once for
@@ -16,7 +17,10 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
+
 class velmoDatabase;
+velmoDatabase& Database();
 
 // A range of lesson dates: a lesson is in it when its transDate lies
 // between from and till, both inclusive. A reversed range holds nothing.
@@ -112,3 +116,32 @@ QVector<TimetableCourse> TeacherTimetable(velmoDatabase& db, Reference<Teacher> 
 // "HH:MM-HH:MM": the start time and the start time plus the hours, the
 // seconds of the length cut to whole seconds.
 QString LessonTimeText(dbDateTime startTime, float hours);
+
+// The report windows' way in: every read runs inside a read guard and the
+// clean-up inside a write guard, so that a database fault comes back as a
+// velmoError with a clear message and nothing is left half done or held.
+class ReportStore {
+public:
+    explicit ReportStore(velmoDatabase& db = Database());
+
+    LessonSummary sumByCourse(ReportRange range) const;
+    LessonSummary sumByTeacher(ReportRange range) const;
+    StudentSummary sumByStudent(ReportRange range) const;
+
+    DetailReport courseDetail(ReportRange range, Reference<Course> course) const;
+    DetailReport studentDetail(ReportRange range, Reference<Student> student) const;
+    DetailReport teacherDetail(ReportRange range, Reference<Teacher> teacher) const;
+
+    // The course, student or teacher a detail report or a timetable is
+    // headed with; none when the reference is null or the record is gone.
+    template <typename T> std::optional<T> record(Reference<T> ref) const;
+
+    // Deletes every lesson without an attendance record, all or none;
+    // returns how many went.
+    int removeLessonsWithoutAttendance();
+
+    QVector<TimetableCourse> teacherTimetable(Reference<Teacher> teacher, dbDateTime now) const;
+
+private:
+    velmoDatabase& db_;
+};

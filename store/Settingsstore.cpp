@@ -1,1 +1,108 @@
 #include "Settingsstore.h"
+
+#include "Datetime.h"
+#include "Velmocursor.h"
+#include "Velmodatabase.h"
+#include "Writetransaction.h"
+
+SettingsStore::SettingsStore(velmoDatabase& db) : db_(db) {}
+
+BackupRecord SettingsStore::defaultBackupSettings() const {
+    BackupRecord record;
+    record.lastBackupDate = TodayMidnight();
+    record.everytime = false;
+    record.everyday = true;
+    record.everyhour = false;
+    record.hour = 1;
+    record.totalBackup = db_.databaseFolder.endsWith("db") ? 3 : 7;
+    record.lastBackup = 0;
+    record.backupPath = false;
+    record.backupPath2 = false;
+    record.isEveryTime = false;
+    return record;
+}
+
+BackupRecord SettingsStore::backupSettings() {
+    return Write(db_, [&] {
+        velmoCursor<BackupRecord> settings(db_);
+        if (settings.select("ORDER BY oid") > 0)
+            return settings.get();
+        const BackupRecord defaults = defaultBackupSettings();
+        db_.insert(defaults);
+        return defaults;
+    });
+}
+
+void SettingsStore::saveBackupSettings(const BackupRecord& record) {
+    Write(db_, [&] {
+        velmoCursor<BackupRecord> settings(db_);
+        if (settings.select("ORDER BY oid") > 0) {
+            settings.get() = record;
+            settings.update();
+        } else {
+            db_.insert(record);
+        }
+    });
+}
+
+QString SettingsStore::centreName() {
+    return Read(db_, [&] {
+        return db_.scalar("SELECT value FROM Setting WHERE name = 'centreName'").toString();
+    });
+}
+
+bool SettingsStore::hasCentreName() {
+    return Read(db_, [&] {
+        return db_.scalar("SELECT count(*) FROM Setting WHERE name = 'centreName'").toLongLong() >
+               0;
+    });
+}
+
+void SettingsStore::saveCentreName(const QString& name) {
+    Write(db_, [&] {
+        db_.execute("INSERT INTO Setting(name, value) VALUES('centreName', ?) "
+                    "ON CONFLICT(name) DO UPDATE SET value = excluded.value",
+                    {name});
+    });
+}
+
+// ---- page setup --------------------------------------------------------
+
+namespace {
+
+bool SamePageSetup(const PrintPreviewSetup& a, const PrintPreviewSetup& b) {
+    return a.pageSize == b.pageSize && a.pageHeight == b.pageHeight && a.pageWidth == b.pageWidth;
+}
+
+} // namespace
+
+bool SettingsStore::keepsPageSetup() const {
+    return db_.isOpen();
+}
+
+std::optional<PrintPreviewSetup> SettingsStore::pageSetup() const {
+    if (!keepsPageSetup())
+        return std::nullopt;
+    return Read(db_, [&]() -> std::optional<PrintPreviewSetup> {
+        velmoCursor<PrintPreviewSetup> setup(db_);
+        if (setup.select("ORDER BY oid") == 0)
+            return std::nullopt;
+        return setup.get();
+    });
+}
+
+void SettingsStore::savePageSetup(const PrintPreviewSetup& setup) {
+    if (!keepsPageSetup())
+        return;
+    const std::optional<PrintPreviewSetup> kept = pageSetup();
+    if (kept && SamePageSetup(*kept, setup))
+        return;
+    Write(db_, [&] {
+        db_.execute("DELETE FROM PrintPreviewSetup");
+        db_.insert(setup);
+    });
+}
+
+QString CentreName(velmoDatabase& db) {
+    return SettingsStore(db).centreName();
+}

@@ -1,5 +1,6 @@
 #include "Velmodatabase.h"
 
+#include "Checkedfiles.h"
 #include "Cp950.h"
 #include "Foldercheck.h"
 #include "Storeerror.h"
@@ -8,9 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QStandardPaths>
 
 #include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,12 +29,12 @@ int collateCp950(void*, int lenA, const void* a, int lenB, const void* b) {
                         QString::fromUtf8(static_cast<const char*>(b), lenB));
 }
 
-QString runtimeFolder() {
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || !QFileInfo(dir).isDir())
-        dir = QDir::tempPath() + "/velmo-" + QString::number(getuid());
-    QDir().mkpath(dir);
-    return dir;
+// Whether the file is as long as the pages its header counts: a file cut
+// short or grown by foreign bytes is not.
+bool sizeMatchesPageCount(SQLite::Database& db, const QString& file) {
+    const qint64 pageSize = db.execAndGet("PRAGMA page_size").getInt64();
+    const qint64 pages = db.execAndGet("PRAGMA page_count").getInt64();
+    return QFileInfo(file).size() == pageSize * pages;
 }
 
 } // namespace
@@ -95,8 +98,26 @@ bool velmoDatabase::open(const QString& name, const QString& fileName) {
     filePath_ = QDir(databaseFolder).absoluteFilePath(file);
 
     close();
-    otherCopy_ = !acquireLock(name);
+    otherCopy_ = false;
+    checkedSound_ = false;
+    // A file that is not there yet is made by acquireLock; a failed open
+    // takes it away again.
+    const QFileInfo before(filePath_);
+    const bool existed = before.exists() || before.isSymLink();
+    if (!acquireLock(filePath_)) {
+        if (!lastError_.isEmpty())
+            return false;
+        otherCopy_ = true;
+    }
     try {
+        if (otherCopy_) {
+            // Another copy of the program has this file open: it is opened
+            // for reading only, so that attachedProcesses() tells the
+            // caller, and nothing in it is read or written.
+            db_ =
+                std::make_unique<SQLite::Database>(filePath_.toStdString(), SQLite::OPEN_READONLY);
+            return true;
+        }
         db_ = std::make_unique<SQLite::Database>(filePath_.toStdString(),
                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db_->setBusyTimeout(busyTimeoutMs);
@@ -106,10 +127,15 @@ bool velmoDatabase::open(const QString& name, const QString& fileName) {
         // before anything is written to it.
         db_->execAndGet("SELECT count(*) FROM sqlite_master");
         // A damaged file (a page overwritten or cut off) is refused as well,
-        // before anything is written to it. The quick check reads every
-        // page once, without the slower index comparisons.
-        if (db_->execAndGet("PRAGMA quick_check(1)").getString() != "ok")
+        // before anything is written to it: its size must be the pages its
+        // header counts, and the quick check reads every page once, without
+        // the slower index comparisons. A file this program closed sound and
+        // nobody has written since is not read through again.
+        if (!sizeMatchesPageCount(*db_, filePath_) ||
+            (!IsUnchangedSinceClosedSound(filePath_) &&
+             db_->execAndGet("PRAGMA quick_check(1)").getString() != "ok"))
             throw SQLite::Exception("the database file is damaged", SQLITE_CORRUPT);
+        checkedSound_ = true;
         // A file written by a later version of the program may hold columns
         // this one does not describe; upgrading it here would drop them.
         if (db_->execAndGet("PRAGMA user_version").getInt() > Schema::Version)
@@ -119,8 +145,7 @@ bool velmoDatabase::open(const QString& name, const QString& fileName) {
         // reported at once instead of at the first change.
         db_->exec("BEGIN IMMEDIATE");
         db_->exec("COMMIT");
-        if (!otherCopy_)
-            Schema::apply(*db_);
+        Schema::apply(*db_);
         db_->exec("PRAGMA foreign_keys = ON");
     } catch (const velmoError& e) {
         lastError_ = e.message();
@@ -132,23 +157,55 @@ bool velmoDatabase::open(const QString& name, const QString& fileName) {
     }
     if (!lastError_.isEmpty()) {
         db_.reset();
+        if (!existed && !otherCopy_ && QFileInfo(filePath_).size() == 0)
+            QFile::remove(filePath_);
         releaseLock();
         return false;
     }
     return true;
 }
 
-bool velmoDatabase::acquireLock(const QString& name) {
+// The one-copy rule follows the database file itself: an exclusive flock
+// on the file, opened in its own folder without following a symbolic link,
+// so that another copy on the same file is refused by whatever path, user
+// or runtime folder it comes, and nothing outside the folder is used. A
+// file that does not exist yet is made here, empty, so that the lock is
+// held before SQLite writes anything. False with lastError() empty when
+// another copy holds the lock; false with the reason when the file cannot
+// be locked at all.
+bool velmoDatabase::acquireLock(const QString& file) {
     releaseLock();
-    const QString path = runtimeFolder() + "/" + name + ".lock";
-    lockFd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd_ < 0)
-        return true; // no runtime folder: nothing to compare with
-    if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lockFd_);
-        lockFd_ = -1;
+    const QByteArray path = QFile::encodeName(file);
+    int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                    0644);
+    }
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            lastError_ = "資料庫檔案是一個符號連結; 程式只開啟資料夾內真正的資料庫檔案.\n" + file;
+        else
+            lastError_ = DatabaseFaultMessage(
+                error == EACCES || error == EROFS || error == EPERM ? DatabaseFault::ReadOnly
+                                                                    : DatabaseFault::Other,
+                file + ": " + QString::fromLocal8Bit(std::strerror(error)));
         return false;
     }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        lastError_ = "資料庫檔案不是一般的檔案.\n" + file;
+        return false;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error != EWOULDBLOCK)
+            lastError_ = "資料庫檔案不能鎖定.\n" + QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    }
+    lockFd_ = fd;
     return true;
 }
 
@@ -223,7 +280,10 @@ void velmoDatabase::close() {
     if (db_) {
         abandonTransaction();
         db_.reset();
+        if (checkedSound_)
+            NoteClosedSound(filePath_);
     }
+    checkedSound_ = false;
     writeDepth_ = 0;
     releaseLock();
     otherCopy_ = false;

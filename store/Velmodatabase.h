@@ -98,6 +98,7 @@ private:
     QString lastError_;
     int lockFd_ = -1;
     bool otherCopy_ = false;
+    bool checkedSound_ = false; // the open file passed the start-up check
     int writeDepth_ = 0;
     bool writeFailed_ = false;
 };

@@ -3,19 +3,26 @@
 // question, the function keys and the layout.
 #include "Testsupport.h"
 
-#include "Centrename.h"
 #include "Platformseams.h"
+#include "Thelpform.h"
+#include "Settingsstore.h"
 #include "Tmainform.h"
 #include "Velmodatabase.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <SQLiteCpp/Database.h>
 
 namespace {
 
@@ -80,6 +87,11 @@ qint64 tableCount() {
         .toLongLong();
 }
 
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestMainForm : public QObject {
@@ -88,8 +100,11 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void startsInEmptyFolderAndEndsOnF12();
     void centreNameIsAskedUntilStored();
+    void blankCentreNameIsRefused();
     void secondCopyIsRefusedWithoutTheExitQuestion();
     void unreadableDatabaseIsRefused();
+    void databaseHeldByAnotherProgramEndsTheStart();
+    void secondCopyThroughAnotherFolderLeavesNothing();
     void functionKeysF1AndF11();
     void longCentreNamesGetTheSmallerFont_data();
     void longCentreNamesGetTheSmallerFont();
@@ -139,7 +154,7 @@ void TestMainForm::centreNameIsAskedUntilStored() {
         w.show();
         QCOMPARE(s.shown, QStringList({"TCentreNameForm"}));
         QCOMPARE(w.companyName->text(), QString(""));
-        QVERIFY(!HasCentreName(Database()));
+        QVERIFY(!SettingsStore().hasCentreName());
         Database().commit();
     }
     {
@@ -156,6 +171,37 @@ void TestMainForm::centreNameIsAskedUntilStored() {
         w.show();
         QVERIFY(s.shown.isEmpty());
         QCOMPARE(w.companyName->text(), QString("O'Neil 學堂"));
+    }
+}
+
+void TestMainForm::blankCentreNameIsRefused() {
+    EmptyFolder folder;
+    {
+        // Blanks only: refused with a message, the form comes back with
+        // what was typed, and a real name is then taken.
+        QString typedBack;
+        ModalScript s;
+        s.then(typeCentreName("   ")).ok().then([&](QDialog* d) {
+            typedBack = d->findChild<QLineEdit*>("centreName")->text();
+            return typeCentreName("明德")(d);
+        });
+        TMainForm w;
+        w.show();
+        QCOMPARE(s.messages, QStringList{"補習社名稱不能空白."});
+        QCOMPARE(s.shown, QStringList({"TCentreNameForm", "TYesNoForm", "TCentreNameForm"}));
+        QCOMPARE(typedBack, QString("   "));
+        QCOMPARE(w.companyName->text(), QString("明德"));
+        // An empty name left by an older version is asked for again.
+        SettingsStore().saveCentreName("");
+        Database().commit();
+    }
+    {
+        ModalScript s;
+        s.then(typeCentreName("啟思"));
+        TMainForm w;
+        w.show();
+        QCOMPARE(s.shown, QStringList{"TCentreNameForm"});
+        QCOMPARE(w.companyName->text(), QString("啟思"));
     }
 }
 
@@ -186,11 +232,93 @@ void TestMainForm::unreadableDatabaseIsRefused() {
     TMainForm w;
     w.show();
     QTRY_VERIFY(!w.isVisible());
-    QCOMPARE(s.messages, QStringList({"資料庫開啟錯誤."}));
+    QCOMPARE(s.messages.size(), 1);
+    QVERIFY2(s.messages[0].startsWith("資料庫開啟錯誤.\n資料庫檔案已損壞."),
+             qPrintable(s.messages[0]));
     QVERIFY(w.startupFailed);
     QFile f(folder.file("Tavelin.vel"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), garbage);
+}
+
+void TestMainForm::databaseHeldByAnotherProgramEndsTheStart() {
+    EmptyFolder folder;
+    {
+        velmoDatabase make;
+        QVERIFY(make.open("Tavelin"));
+        SettingsStore(make).saveCentreName("明德");
+    }
+    const QByteArray before = fileBytes(folder.file("Tavelin.vel"));
+    SQLite::Database other(folder.file("Tavelin.vel").toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    ModalScript s;
+    s.ok();
+    QElapsedTimer timer;
+    timer.start();
+    {
+        TMainForm w;
+        w.show();
+        QTRY_VERIFY(!w.isVisible());
+        QVERIFY(w.startupFailed);
+    }
+    QVERIFY(timer.elapsed() < 10000);
+    // One message naming the cause; no name question, no exit question.
+    QCOMPARE(s.messages.size(), 1);
+    const QStringList lines = s.messages[0].split('\n');
+    QCOMPARE(lines.value(0), QString("資料庫開啟錯誤."));
+    QCOMPARE(lines.value(1), QString("資料庫正被另一個程式使用, 請稍後再試."));
+    QCOMPARE(s.shown, QStringList({"TYesNoForm"}));
+    QVERIFY(!Database().isOpen());
+    other.exec("ROLLBACK");
+    QCOMPARE(fileBytes(folder.file("Tavelin.vel")), before);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"Tavelin.vel"}));
+}
+
+void TestMainForm::secondCopyThroughAnotherFolderLeavesNothing() {
+    EmptyFolder folder;
+    velmoDatabase firstCopy;
+    QVERIFY(firstCopy.open("Tavelin"));
+    // The first copy backs up at every exit: a second copy must not.
+    SettingsStore settings(firstCopy);
+    BackupRecord r = settings.backupSettings();
+    r.everytime = true;
+    settings.saveBackupSettings(r);
+    // The same file in another folder (a hard link).
+    QTemporaryDir elsewhere;
+    QVERIFY(::link(QFile::encodeName(folder.file("Tavelin.vel")).constData(),
+                   QFile::encodeName(elsewhere.filePath("Tavelin.vel")).constData()) == 0);
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    const QByteArray before = fileBytes(folder.file("Tavelin.vel"));
+    QDir::setCurrent(elsewhere.path());
+
+    ModalScript s;
+    s.ok();
+    {
+        TMainForm w;
+        w.show();
+        QTRY_VERIFY(!w.isVisible());
+        QVERIFY(w.startupFailed);
+    }
+    QCOMPARE(s.messages, QStringList({"資料庫不能同時開啟."}));
+    QCOMPARE(s.shown, QStringList({"TYesNoForm"}));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), files);
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"Tavelin.vel"}));
+    QCOMPARE(fileBytes(folder.file("Tavelin.vel")), before);
+
+    // A centre in a folder of its own runs beside the first.
+    Database().close();
+    Database().databaseFolder.clear();
+    QTemporaryDir other;
+    QDir::setCurrent(other.path());
+    ModalScript t;
+    t.then(typeCentreName("第二間"));
+    TMainForm w;
+    w.show();
+    QVERIFY(!w.startupFailed);
+    QVERIFY(Database().isOpen());
+    QCOMPARE(w.companyName->text(), QString("第二間"));
 }
 
 void TestMainForm::functionKeysF1AndF11() {
@@ -226,6 +354,19 @@ void TestMainForm::functionKeysF1AndF11() {
     QCOMPARE(QFileInfo(opened[1]).canonicalFilePath(),
              QFileInfo(folder.file("help/index.htm")).canonicalFilePath());
     QCOMPARE(s.shown.size(), 2);
+
+    // With no program for web pages the page opens in the help window.
+    QString shownPage;
+    SetOpenResultHandlerForTest([](const QString&) { return false; });
+    s.then([&](QDialog* d) {
+        if (auto* help = qobject_cast<THelpForm*>(d))
+            shownPage = help->page();
+        return int(QDialog::Rejected);
+    });
+    PressKey(&w, Qt::Key_F1);
+    QCOMPARE(s.shown, QStringList({"TCentreNameForm", "TFeesForm", "THelpForm"}));
+    QCOMPARE(QFileInfo(shownPage).canonicalFilePath(),
+             QFileInfo(folder.file("help/index.htm")).canonicalFilePath());
     SetOpenHandlerForTest(nullptr);
 }
 
@@ -249,7 +390,7 @@ void TestMainForm::longCentreNamesGetTheSmallerFont() {
     TMainForm w;
     w.show();
     QCOMPARE(w.companyName->font().pixelSize(), 48);
-    SetCentreName(Database(), name);
+    SettingsStore().saveCentreName(name);
     Database().commit();
     w.showCentreName();
     QCOMPARE(w.companyName->text(), name);
@@ -259,7 +400,7 @@ void TestMainForm::longCentreNamesGetTheSmallerFont() {
         QCOMPARE(w.companyName->font().pixelSize(), 48);
     QVERIFY(w.companyName->font().bold());
     // And back to the large font for a short name.
-    SetCentreName(Database(), "短名");
+    SettingsStore().saveCentreName("短名");
     Database().commit();
     w.showCentreName();
     QCOMPARE(w.companyName->font().pixelSize(), 48);

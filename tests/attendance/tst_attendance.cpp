@@ -5,6 +5,7 @@
 #include "Tattendanceform.h"
 
 #include "Datetime.h"
+#include "Lessonstore.h"
 #include "Numbertext.h"
 #include "Platformseams.h"
 #include "Stringgrid.h"
@@ -22,7 +23,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
+
+#include <QElapsedTimer>
 
 namespace {
 
@@ -106,6 +110,26 @@ ModalScript::Step ChooseRow(qint64 oid) {
     };
 }
 
+// Types into the day part of the date box, as a user does, without Enter.
+void TypeDay(TAttendanceForm& w, const char* digits) {
+    QApplication::setActiveWindow(&w);
+    w.transDate->setFocus();
+    w.transDate->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClicks(w.transDate, digits);
+}
+
+// Another program holding the database's write lock for its lifetime.
+class OtherWriter {
+public:
+    OtherWriter() : other_(Database().filePath().toStdString(), SQLite::OPEN_READWRITE) {
+        other_.exec("BEGIN IMMEDIATE");
+    }
+    ~OtherWriter() { other_.exec("ROLLBACK"); }
+
+private:
+    SQLite::Database other_;
+};
+
 class Window {
 public:
     Window() {
@@ -162,6 +186,14 @@ private slots:
     void updateLessonChangesLessonOnly_data();
     void updateLessonChangesLessonOnly();
     void substituteTeacherForOneLesson();
+    void typedDateCountsAtOnceAndF3ActsOnTheLessonShown();
+    void startTimeShowsTheLessonsTime_data();
+    void startTimeShowsTheLessonsTime();
+    void oneDigitHourTyped_data();
+    void oneDigitHourTyped();
+    void hoursLimitIsForTypingOnly();
+    void unknownStatusLeavesItsCellBlank();
+    void busyDatabaseReportedAndWindowGoesOn();
     void printHidesColourPanels();
     void doneAndCancelClose();
 };
@@ -231,13 +263,8 @@ void TstAttendance::steppingFiveDaysGivesFiveLessons() {
     f.w.transDate->setDate(QDate(2026, 3, 4)); // a day seen before adds nothing
     QVERIFY(!Database().inTransaction());
 
-    // A date typed into the box counts when it is complete.
-    QApplication::setActiveWindow(&f.w);
-    f.w.transDate->setFocus();
-    f.w.transDate->setSelectedSection(QDateTimeEdit::DaySection);
-    QTest::keyClicks(f.w.transDate, "28");
-    QCOMPARE(Count("SELECT count(*) FROM ClassTake"), 5);
-    QTest::keyClick(f.w.transDate, Qt::Key_Enter);
+    // A date typed into the box counts at once, before Enter.
+    TypeDay(f.w, "28");
     QCOMPARE(f.w.transDate->date(), QDate(2026, 3, 28));
     QCOMPARE(Count("SELECT count(*) FROM ClassTake"), 6);
     f.w.transDate->setDate(QDate(2026, 3, 4));
@@ -455,15 +482,26 @@ void TstAttendance::updateLessonChangesLessonOnly_data() {
     QTest::newRow("all three") << "14:59"
                                << "1.5"
                                << "120" << done << QTime(14, 59, 59) << 1.5f << 120.0f;
-    QTest::newRow("blank time keeps the time") << ""
-                                               << "3"
-                                               << "80.5" << done << kept << 3.0f << 80.5f;
-    QTest::newRow("hour past the day keeps the day") << "25:00"
-                                                     << "1"
-                                                     << "90" << done << kept << 1.0f << 90.0f;
-    QTest::newRow("minute past the hour") << "10:75"
-                                          << "1"
-                                          << "90" << done << kept << 1.0f << 90.0f;
+    // A start time that is not a time of day stores nothing.
+    QTest::newRow("blank time") << ""
+                                << "3"
+                                << "80.5"
+                                << "上課時間: '  :  ' 不是有效的時間." << kept << 2.0f << 100.0f;
+    QTest::newRow("hour past the day")
+        << "25:00"
+        << "1"
+        << "90"
+        << "上課時間: '25:00' 不是有效的時間." << kept << 2.0f << 100.0f;
+    QTest::newRow("minute past the hour")
+        << "10:75"
+        << "1"
+        << "90"
+        << "上課時間: '10:75' 不是有效的時間." << kept << 2.0f << 100.0f;
+    QTest::newRow("minute half typed")
+        << "10:5"
+        << "1"
+        << "90"
+        << "上課時間: '10:5 ' 不是有效的時間." << kept << 2.0f << 100.0f;
     QTest::newRow("hours not a number") << "14:00"
                                         << "abc"
                                         << "90"
@@ -513,6 +551,10 @@ void TstAttendance::updateLessonChangesLessonOnly() {
     QCOMPARE(kept.startTime, At(QDate(2026, 1, 5), QTime(10, 0)));
     QCOMPARE(kept.hours, 2.0f);
     QCOMPARE(kept.hourlyRate, 100.0f);
+    // A refused update leaves what was typed in the boxes.
+    if (message != "課堂成功更改.")
+        QCOMPARE(QStringList({f.w.hours->text(), f.w.hourlyRate->text()}),
+                 QStringList({hours, fee}));
     // Back on that day the lesson shows what was stored.
     f.w.transDate->setDate(QDate(2026, 3, 3));
     f.w.transDate->setDate(QDate(2026, 3, 2));
@@ -576,6 +618,179 @@ void TstAttendance::doneAndCancelClose() {
         TAttendanceForm w(nullptr);
         QCOMPARE(ModalScript::drive(&w, [key](QDialog* d) { PressKey(d, key); }), result);
     }
+}
+
+void TstAttendance::typedDateCountsAtOnceAndF3ActsOnTheLessonShown() {
+    FreshDatabase db;
+    const auto s10 = AddStudent(10, "陳大文");
+    const auto s20 = AddStudent(20, "王小明");
+    const auto course = AddCourse("M1", QTime(10, 0), 2, 100, AddTeacher(1, "李老師"), {s10, s20});
+    // 28 March already has a lesson with student 20 alone.
+    LessonStore store;
+    const Reference<ClassTake> later = store.lessonOfDay(course, QDate(2026, 3, 28))->ref;
+    QVERIFY(store.addStudent(later, s20).isEmpty());
+    Window f;
+    f.w.chooseCourse(course);
+    QTest::mouseClick(f.w.addEnrollButton, Qt::LeftButton);
+    const Reference<ClassTake> monday = f.w.lessonRef();
+    QCOMPARE(f.w.grid->row(), 1);
+
+    // The typed day is on screen before Enter; F3 right away removes from it.
+    TypeDay(f.w, "28");
+    QCOMPARE(f.w.lessonRef(), later);
+    QCOMPARE(f.column(0), QStringList({"20"}));
+    ModalScript s;
+    s.yes();
+    f.press(Qt::Key_F3);
+    QCOMPARE(s.messages, QStringList({"刪除學生 '20 王小明' 的上課記錄嗎?"}));
+    QCOMPARE(store.attendanceRows(later).size(), 0);
+    QCOMPARE(store.attendanceRows(monday).size(), 2);
+
+    // Another day coming on screen while the question is open: the answer
+    // removes nothing from the day it was asked about.
+    f.w.transDate->setDate(QDate(2026, 3, 2));
+    QCOMPARE(f.column(0), QStringList({"10", "20"}));
+    s.then([&](QDialog*) {
+        f.w.transDate->setDate(QDate(2026, 3, 28));
+        return int(QDialog::Accepted);
+    });
+    f.press(Qt::Key_F3);
+    QCOMPARE(store.attendanceRows(monday).size(), 2);
+    QCOMPARE(f.w.lessonRef(), later);
+    QCOMPARE(f.w.count->text(), QString("學生人數: 0"));
+}
+
+void TstAttendance::startTimeShowsTheLessonsTime_data() {
+    QTest::addColumn<QTime>("courseStart");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("morning, leading zero") << QTime(9, 5) << "09:05";
+    QTest::newRow("afternoon") << QTime(16, 30) << "16:30";
+    QTest::newRow("midnight") << QTime(0, 0) << "00:00";
+}
+
+void TstAttendance::startTimeShowsTheLessonsTime() {
+    QFETCH(QTime, courseStart);
+    QFETCH(QString, shown);
+    FreshDatabase db;
+    const auto course = AddCourse("M1", courseStart, 2, 100, AddTeacher(1, "李老師"));
+    Window f;
+    f.w.chooseCourse(course);
+    QCOMPARE(f.w.startTime->displayText(), shown);
+    QVERIFY(f.w.startTime->hasAcceptableInput());
+}
+
+void TstAttendance::oneDigitHourTyped_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QTime>("stored");
+    QTest::newRow("hour digit then the colon") << "9:30" << QTime(9, 30);
+    QTest::newRow("two-digit hour") << "0930" << QTime(9, 30);
+    QTest::newRow("afternoon") << "1745" << QTime(17, 45);
+}
+
+// The hour's first digit may be left out; the minutes are both needed.
+void TstAttendance::oneDigitHourTyped() {
+    QFETCH(QString, keys);
+    QFETCH(QTime, stored);
+    FreshDatabase db;
+    const auto course = AddCourse("M1", QTime(10, 0), 2, 100, AddTeacher(1, "李老師"));
+    Window f;
+    f.w.chooseCourse(course);
+    f.w.startTime->clear();
+    f.w.startTime->setCursorPosition(0);
+    QTest::keyClicks(f.w.startTime, keys);
+    ModalScript s;
+    s.ok();
+    QTest::mouseClick(f.w.updateButton, Qt::LeftButton);
+    QCOMPARE(s.messages, QStringList({"課堂成功更改."}));
+    QCOMPARE(OnlyLesson().transDate, At(QDate(2026, 3, 2), stored));
+    QCOMPARE(f.w.startTime->text(), stored.toString("HH:mm"));
+}
+
+void TstAttendance::hoursLimitIsForTypingOnly() {
+    FreshDatabase db;
+    const auto course = AddCourse("M1", QTime(10, 0), 100.25f, 100, AddTeacher(1, "李老師"));
+    Window f;
+    f.w.chooseCourse(course);
+    QCOMPARE(f.w.hours->text(), QString("100.25"));
+    ModalScript s;
+    s.ok();
+    QTest::mouseClick(f.w.updateButton, Qt::LeftButton);
+    QCOMPARE(s.messages, QStringList({"課堂成功更改."}));
+    QCOMPARE(OnlyLesson().hours, 100.25f);
+    QCOMPARE(f.w.hours->text(), QString("100.25"));
+
+    // Typed text stops at five characters; a long value can be shortened.
+    QTest::keyClick(f.w.hours, Qt::Key_End);
+    QTest::keyClick(f.w.hours, Qt::Key_Backspace);
+    QCOMPARE(f.w.hours->text(), QString("100.2"));
+    QTest::keyClicks(f.w.hours, "5");
+    QCOMPARE(f.w.hours->text(), QString("100.2"));
+    f.w.hours->clear();
+    QTest::keyClicks(f.w.hours, "1234567");
+    QCOMPARE(f.w.hours->text(), QString("12345"));
+}
+
+void TstAttendance::unknownStatusLeavesItsCellBlank() {
+    FreshDatabase db;
+    const auto course = AddCourse("M1", QTime(10, 0), 2, 100, AddTeacher(1, "李老師"),
+                                  {AddStudent(10, "陳大文"), AddStudent(20, "王小明")});
+    Window f;
+    f.w.chooseCourse(course);
+    QTest::mouseClick(f.w.addEnrollButton, Qt::LeftButton);
+    Database().execute("UPDATE Attendance SET status = 5 WHERE oid = ?", {f.attendances()[1].oid});
+    Database().commit();
+    f.w.transDate->setDate(QDate(2026, 3, 3));
+    f.w.transDate->setDate(QDate(2026, 3, 2));
+    QCOMPARE(f.column(2), QStringList({"PRESENT", ""}));
+    QCOMPARE(f.colourAt(2, 2), QColor(Qt::white));
+    QCOMPARE(f.w.count->text(), QString("學生人數: 2"));
+}
+
+void TstAttendance::busyDatabaseReportedAndWindowGoesOn() {
+    FreshDatabase db;
+    const auto course = AddCourse("M1", QTime(10, 0), 2, 100, AddTeacher(1, "李老師"),
+                                  {AddStudent(10, "陳大文"), AddStudent(20, "王小明")});
+    Window f;
+    f.w.chooseCourse(course);
+    QTest::mouseClick(f.w.addEnrollButton, Qt::LeftButton);
+    const auto rows = f.attendances();
+    Database().commit();
+    ModalScript s;
+    s.ok().ok();
+    {
+        OtherWriter other;
+        QElapsedTimer clock;
+        clock.start();
+        // A status click: the message, and the cell keeps its status.
+        f.w.absentClick();
+        f.clickRow(2);
+        QCOMPARE(s.messages.size(), 1);
+        QVERIFY2(s.messages[0].startsWith("資料庫正被另一個程式使用"), qPrintable(s.messages[0]));
+        QCOMPARE(f.column(2), QStringList({"PRESENT", "PRESENT"}));
+
+        // "更新課堂": the message, and the typed values stay in their boxes.
+        f.w.startTime->setText("14:00");
+        f.w.hours->setText("3");
+        f.w.hourlyRate->setText("80");
+        QTest::mouseClick(f.w.updateButton, Qt::LeftButton);
+        QCOMPARE(s.messages.size(), 2);
+        QVERIFY(s.messages[1].startsWith("資料庫正被另一個程式使用"));
+        QVERIFY(clock.elapsed() < 15000);
+        QCOMPARE(QStringList({f.w.startTime->text(), f.w.hours->text(), f.w.hourlyRate->text()}),
+                 QStringList({"14:00", "3", "80"}));
+        QVERIFY(!f.w.isLoading());
+    }
+    QCOMPARE(StatusOf(rows[1]), qint8(Present));
+    QCOMPARE(OnlyLesson().hours, 2.0f);
+    QVERIFY(f.w.isVisible());
+
+    // Once the other program lets go, the same actions succeed.
+    s.ok();
+    QTest::mouseClick(f.w.updateButton, Qt::LeftButton);
+    QCOMPARE(s.messages.last(), QString("課堂成功更改."));
+    QCOMPARE(OnlyLesson().transDate, At(QDate(2026, 3, 2), QTime(14, 0)));
+    f.clickRow(1);
+    QCOMPARE(StatusOf(rows[0]), qint8(Absent));
 }
 
 QTEST_MAIN(TstAttendance)

@@ -68,6 +68,11 @@ private slots:
     void damagedArchivesAreRefused_data();
     void damagedArchivesAreRefused();
     void standardUnzipReadsTheArchive();
+    void everyZipToolReadsBlocksDeflatedApart_data();
+    void everyZipToolReadsBlocksDeflatedApart();
+    void severalMembersEachUnderItsName();
+    void databaseFileIsArchivedAsItIsOnlyOutsideWal();
+    void databaseArchivedThroughItsConnectionKeepsTheWriteLock();
     void volumeNames_data();
     void volumeNames();
     void snapshotIsTheCommittedStateWhileTheLockIsHeld();
@@ -216,6 +221,130 @@ void TestArchive::damagedArchivesAreRefused() {
     QVERIFY(!reader.extract(archive, "Tavelin.vel", in("out.vel")));
     QVERIFY(!reader.errorText().isEmpty());
     QVERIFY(ReadBytes(in("out.vel")) != bytes_);
+}
+
+// A file of the given length: stretches of text that compress well and of
+// random bytes that do not, so that blocks of both kinds meet.
+QByteArray mixedBytes(qint64 size) {
+    QRandomGenerator random(7);
+    QByteArray bytes = sampleBytes(static_cast<int>(size));
+    for (qint64 at = 300 * 1024; at + 200 * 1024 < size; at += 1300 * 1024)
+        for (qint64 i = at; i < at + 200 * 1024; ++i)
+            bytes[i] = static_cast<char>(random.generate());
+    return bytes;
+}
+
+// Python's zipfile checks every member's CRC and reads it back; empty when
+// it agrees, else what it said.
+QString pythonZipCheck(const QString& archive, const QString& member, const QString& expected) {
+    QProcess p;
+    p.start("python3",
+            {"-c",
+             "import sys, zipfile\n"
+             "z = zipfile.ZipFile(sys.argv[1])\n"
+             "bad = z.testzip()\n"
+             "assert bad is None, bad\n"
+             "assert z.read(sys.argv[2]) == open(sys.argv[3], 'rb').read(), 'content differs'\n",
+             archive, member, expected});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString::fromUtf8(p.readAllStandardError());
+    return QString();
+}
+
+void TestArchive::everyZipToolReadsBlocksDeflatedApart_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("empty file") << qint64(0);
+    QTest::newRow("one byte") << qint64(1);
+    QTest::newRow("exactly one block") << qint64(1024 * 1024);
+    QTest::newRow("one block and a byte") << qint64(1024 * 1024 + 1);
+    QTest::newRow("many blocks over several batches") << qint64(19 * 1024 * 1024 + 12345);
+}
+
+void TestArchive::everyZipToolReadsBlocksDeflatedApart() {
+    QFETCH(qint64, size);
+    const QByteArray bytes = mixedBytes(size);
+    WriteBytes(source_, bytes);
+    const QString archive = in("Tavelin.vbf");
+    QVERIFY(writeArchive(source_, archive, 0).ok);
+    if (size > 4 * 1024 * 1024)
+        QVERIFY(QFileInfo(archive).size() < size * 3 / 4);
+
+    QVERIFY(readBack(archive, in("out.vel")));
+    QCOMPARE(ReadBytes(in("out.vel")), bytes);
+    if (!QStandardPaths::findExecutable("python3").isEmpty()) {
+        const QString said = pythonZipCheck(archive, "Tavelin.vel", source_);
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+    }
+    const QString unzip = QStandardPaths::findExecutable("unzip");
+    if (!unzip.isEmpty()) {
+        QProcess p;
+        p.start(unzip, {"-t", archive});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardOutput().constData());
+    }
+}
+
+void TestArchive::severalMembersEachUnderItsName() {
+    const QByteArray second = mixedBytes(2 * 1024 * 1024 + 77);
+    WriteBytes(in("second.bin"), second);
+    ArchiveWriter writer;
+    QVERIFY(writer.backup({{source_, "Tavelin.vel"}, {in("second.bin"), "第二.bin"}},
+                          in("two.vbf")));
+    ArchiveReader reader;
+    QVERIFY(reader.extract(in("two.vbf"), "Tavelin.vel", in("one.out")));
+    QVERIFY(reader.extract(in("two.vbf"), "第二.bin", in("two.out")));
+    QCOMPARE(ReadBytes(in("one.out")), bytes_);
+    QCOMPARE(ReadBytes(in("two.out")), second);
+    if (!QStandardPaths::findExecutable("python3").isEmpty()) {
+        const QString said = pythonZipCheck(in("two.vbf"), "第二.bin", in("second.bin"));
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+    }
+}
+
+void TestArchive::databaseFileIsArchivedAsItIsOnlyOutsideWal() {
+    {
+        SQLite::Database journal(in("journal.vel").toStdString(),
+                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        journal.exec("CREATE TABLE t(x)");
+        journal.exec("BEGIN IMMEDIATE");
+        QVERIFY(FileHoldsEveryCommit(journal));
+        journal.exec("COMMIT");
+    }
+    SQLite::Database wal(in("wal.vel").toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    wal.exec("PRAGMA journal_mode = WAL");
+    wal.exec("CREATE TABLE t(x)");
+    wal.exec("INSERT INTO t VALUES(1)");
+    wal.exec("BEGIN IMMEDIATE");
+    QVERIFY(!FileHoldsEveryCommit(wal));
+    wal.exec("COMMIT");
+}
+
+void TestArchive::databaseArchivedThroughItsConnectionKeepsTheWriteLock() {
+    const std::string file = in("locked.vel").toStdString();
+    SQLite::Database db(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("CREATE TABLE t(x)");
+    db.exec("BEGIN");
+    for (int i = 0; i < 5000; ++i)
+        db.exec("INSERT INTO t VALUES('" + std::to_string(i) + " 補習社')");
+    db.exec("COMMIT");
+    db.exec("BEGIN IMMEDIATE");
+    ArchiveWriter writer;
+    QVERIFY2(writer.backup({DatabaseFileMember(db, "Tavelin.vel")}, in("locked.vbf")),
+             qPrintable(writer.errorText()));
+    // Another program still cannot begin writing: reading the file did not
+    // drop the lock the connection holds.
+    SQLite::Database other(file, SQLite::OPEN_READWRITE);
+    bool otherCouldWrite = true;
+    try {
+        other.exec("BEGIN IMMEDIATE");
+        other.exec("ROLLBACK");
+    } catch (const SQLite::Exception&) {
+        otherCouldWrite = false;
+    }
+    QVERIFY(!otherCouldWrite);
+    db.exec("COMMIT");
+    QVERIFY(readBack(in("locked.vbf"), in("out.vel")));
+    QCOMPARE(ReadBytes(in("out.vel")), ReadBytes(in("locked.vel")));
 }
 
 void TestArchive::standardUnzipReadsTheArchive() {

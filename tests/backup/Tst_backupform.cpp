@@ -176,7 +176,11 @@ void TestBackupForm::invalidArchivesLeaveTheDatabase() {
     s.yes().ok();
     QueueFileAnswerForTest(archive);
     form.restoreClick();
-    QCOMPARE(s.messages, QStringList({"修復會取代現有的資料庫, 確定嗎?", Invalid}));
+    QCOMPARE(s.messages.size(), 2);
+    QCOMPARE(s.messages[0], QString("修復會取代現有的資料庫, 確定嗎?"));
+    // The refusal names its cause on a second line.
+    QCOMPARE(s.messages[1].section('\n', 0, 0), Invalid);
+    QVERIFY2(!s.messages[1].section('\n', 1).isEmpty(), qPrintable(s.messages[1]));
     QVERIFY(ended.codes.isEmpty());
     QVERIFY(Database().isOpen());
     QCOMPARE(ReadBytes(Database().filePath()), fileBefore);

@@ -6,7 +6,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+
+#include <algorithm>
+#include <sys/mount.h>
 
 ModalScript::ModalScript() {
     SetModalHandlerForTest([this](QDialog* d) -> int {
@@ -24,7 +28,9 @@ ModalScript::ModalScript() {
     });
 }
 
-ModalScript::~ModalScript() { SetModalHandlerForTest(nullptr); }
+ModalScript::~ModalScript() {
+    SetModalHandlerForTest(nullptr);
+}
 
 ModalScript& ModalScript::then(Step step) {
     steps_.push_back(std::move(step));
@@ -78,4 +84,30 @@ void PressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers mods) {
     if (!target || target->window() != window->window())
         target = window;
     QTest::keyClick(target, key, mods);
+}
+
+NearlyFullDisk::NearlyFullDisk(const QString& folder) : folder_(folder) {
+    QDir().mkpath(folder);
+    mounted_ =
+        ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=256k") == 0;
+}
+
+NearlyFullDisk::~NearlyFullDisk() {
+    if (mounted_)
+        ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+}
+
+bool NearlyFullDisk::fillLeaving(qint64 room) {
+    QFile ballast(folder_ + "/ballast");
+    if (!ballast.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray block(4096, 'x');
+    while (ballast.write(block) == block.size() && ballast.flush())
+        ;
+    ballast.close();
+    return ballast.resize(std::max<qint64>(0, ballast.size() - room));
+}
+
+void NearlyFullDisk::empty() {
+    QFile::remove(folder_ + "/ballast");
 }

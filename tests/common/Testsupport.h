@@ -26,9 +26,9 @@ public:
 
     ModalScript& then(Step step);
     // Message box answers.
-    ModalScript& yes();    // ConfirmBox / WarningBox: Yes
-    ModalScript& no();     // ConfirmBox / WarningBox: No
-    ModalScript& ok();     // InfoBox
+    ModalScript& yes(); // ConfirmBox / WarningBox: Yes
+    ModalScript& no();  // ConfirmBox / WarningBox: No
+    ModalScript& ok();  // InfoBox
     // Presses keys on the dialog as a user would and returns its result.
     ModalScript& keys(std::function<void(QDialog*)> typing);
 
@@ -48,3 +48,22 @@ private:
 
 // Sends one key to the widget that has the focus in the dialog.
 void PressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+
+// A tmpfs of 256 KiB mounted on folder for the life of the object (when
+// the test may mount; see mounted()), to be filled up by a ballast file.
+class NearlyFullDisk {
+public:
+    explicit NearlyFullDisk(const QString& folder);
+    ~NearlyFullDisk();
+    NearlyFullDisk(const NearlyFullDisk&) = delete;
+    NearlyFullDisk& operator=(const NearlyFullDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    // Fills the disk, then frees room bytes again.
+    bool fillLeaving(qint64 room);
+    // Takes the ballast away again.
+    void empty();
+
+private:
+    QString folder_;
+    bool mounted_ = false;
+};

@@ -138,6 +138,8 @@ private slots:
     void gridDoubleClickNumbersRowsWithTheHeading();
     void gridInsertsAndDeletesRows();
     void gridMultiSelectionTop();
+    void gridKeepsItsSelectedRow_data();
+    void gridKeepsItsSelectedRow();
 
     void errorInHandlerIsShownAndProgramGoesOn();
 };
@@ -480,6 +482,59 @@ void TestDialogs::gridMultiSelectionTop() {
     QCOMPARE(grid.row(), 2);
     grid.setRow(0); // the heading cannot be selected
     QCOMPARE(grid.row(), -1);
+}
+
+void TestDialogs::gridKeepsItsSelectedRow_data() {
+    QTest::addColumn<bool>("multi");
+    QTest::addColumn<QString>("gesture");
+    for (bool multi : {false, true})
+        for (const char* gesture :
+             {"click below the rows", "double-click below the rows", "click beside the columns",
+              "ctrl+click the selected row", "ctrl+space", "drag into the empty space"})
+            QTest::addRow("%s, %s", multi ? "multi" : "single", gesture) << multi << gesture;
+}
+
+void TestDialogs::gridKeepsItsSelectedRow() {
+    QFETCH(bool, multi);
+    QFETCH(QString, gesture);
+    StringGrid grid;
+    grid.setColCount(2);
+    grid.setColWidths({60, 60});
+    grid.setRowCount(4); // heading and three rows, well above the bottom
+    grid.setMultiSelect(multi);
+    grid.resize(300, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const QRect second = grid.visualRect(grid.model()->index(1, 0));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(grid.selectionTop(), 2);
+
+    const QPoint below(20, grid.viewport()->height() - 10);
+    const QPoint beside(250, second.center().y());
+    QWidget* v = grid.viewport();
+    if (gesture == "click below the rows") {
+        QTest::mouseClick(v, Qt::LeftButton, {}, below);
+    } else if (gesture == "double-click below the rows") {
+        QTest::mouseDClick(v, Qt::LeftButton, {}, below);
+    } else if (gesture == "click beside the columns") {
+        QTest::mouseClick(v, Qt::LeftButton, {}, beside);
+    } else if (gesture == "ctrl+click the selected row") {
+        QTest::mouseClick(v, Qt::LeftButton, Qt::ControlModifier, second.center());
+    } else if (gesture == "ctrl+space") {
+        QTest::keyClick(&grid, Qt::Key_Space, Qt::ControlModifier);
+    } else {
+        QTest::mousePress(v, Qt::LeftButton, {}, second.center());
+        QTest::mouseMove(v, below);
+        QTest::mouseRelease(v, Qt::LeftButton, {}, below);
+    }
+    QCOMPARE(grid.selectionTop(), 2);
+    if (!gesture.startsWith("drag")) // a drag may take in the rows it passed
+        QCOMPARE(grid.selectionBottom(), 2);
+
+    // Clicks on rows still choose them.
+    const QRect third = grid.visualRect(grid.model()->index(2, 0));
+    QTest::mouseClick(v, Qt::LeftButton, {}, third.center());
+    QCOMPARE(grid.selectionTop(), 3);
 }
 
 void TestDialogs::errorInHandlerIsShownAndProgramGoesOn() {

@@ -33,6 +33,9 @@ private slots:
     void tabAndEnterOrder();
     void cancelledTeacherChoiceKeepsTheTeacher();
     void printsTheFormAt100();
+    void startTimeNeedsMinutesNotTheHoursFirstDigit_data();
+    void startTimeNeedsMinutesNotTheHoursFirstDigit();
+    void hoursLimitIsForTypingOnly();
 };
 
 void TestCourseForm::defaults_data() {
@@ -152,7 +155,7 @@ void TestCourseForm::fillRecordCopiesTheForm() {
     form.title->setText(" 英文 ");
     form.remark->setPlainText("第一行\n第二行");
     form.hours->setText("1.5");
-    form.hourlyRate->setText("");
+    form.hourlyRate->setText("0");
     form.startDate->setDate(QDate(2026, 9, 1));
     form.completeDate->setDate(QDate(2027, 6, 30));
     form.teacherRef = teacher;
@@ -273,6 +276,63 @@ void TestCourseForm::printsTheFormAt100() {
     QVERIFY(texts.contains("英文會話"));
     QVERIFY(texts.contains("課堂表格"));
     QVERIFY(form.isVisible());
+}
+
+void TestCourseForm::startTimeNeedsMinutesNotTheHoursFirstDigit_data() {
+    QTest::addColumn<bool>("skipFirst");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("two-digit hour") << false << "1234" << true;
+    QTest::newRow("hour's first digit left out") << true << "905" << true;
+    QTest::newRow("a minute digit missing") << false << "123" << false;
+    QTest::newRow("hour missing") << true << "" << false;
+}
+
+// The box counts a time as complete without the hour's first digit, never
+// without both minute digits; a complete one-digit hour is stored.
+void TestCourseForm::startTimeNeedsMinutesNotTheHoursFirstDigit() {
+    QFETCH(bool, skipFirst);
+    QFETCH(QString, typed);
+    QFETCH(bool, complete);
+    FreshDatabase db;
+    TCourseForm form(nullptr);
+    ShowActive(&form);
+    form.startTime->setFocus();
+    form.startTime->clear();
+    form.startTime->home(false);
+    if (skipFirst)
+        QTest::keyClick(form.startTime, Qt::Key_Right);
+    TypeText(form.startTime, typed);
+    QCOMPARE(form.startTime->hasAcceptableInput(), complete);
+    if (typed == "905") {
+        Course course;
+        QVERIFY(form.fillRecord(course));
+        QCOMPARE(TimeOfDayText(course.startTime), QString("09:05"));
+    }
+}
+
+// Five characters is what the user can type into the hours box; a value of
+// the course itself is shown and stored whole.
+void TestCourseForm::hoursLimitIsForTypingOnly() {
+    FreshDatabase db;
+    TCourseForm form(nullptr);
+    ShowActive(&form);
+    Course stored;
+    stored.code = "E1";
+    stored.title = "英文";
+    stored.hours = 100.25f;
+    stored.hourlyRate = 80;
+    form.fillForm(stored);
+    QCOMPARE(form.hours->text(), QString("100.25"));
+    Course again = stored;
+    QVERIFY(form.fillRecord(again));
+    QCOMPARE(again.hours, 100.25f);
+
+    form.hours->setFocus();
+    form.hours->selectAll();
+    QTest::keyClick(form.hours, Qt::Key_Delete);
+    TypeText(form.hours, "123.456");
+    QCOMPARE(form.hours->text(), QString("123.4"));
 }
 
 QTEST_MAIN(TestCourseForm)

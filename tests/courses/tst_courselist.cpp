@@ -16,10 +16,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <SQLiteCpp/Database.h>
+
+#include <memory>
 
 namespace {
 
@@ -79,6 +84,7 @@ private slots:
     void emptyListSaysNoData();
     void choosingMode();
     void printAndExport();
+    void saveFaultKeepsTypedForm();
 };
 
 void TestCourseList::completionFilter_data() {
@@ -292,6 +298,15 @@ void TestCourseList::addRefusesBadStartTimeAndBadNumbers_data() {
                                << "NaN"
                                << "1"
                                << "小時 'NaN' 不是有效的數字.";
+    // An empty box is no number, as in the lesson window.
+    QTest::newRow("hours empty") << "1200"
+                                 << ""
+                                 << "1"
+                                 << "小時 '' 不是有效的數字.";
+    QTest::newRow("fee empty") << "1200"
+                               << "1"
+                               << ""
+                               << "費用/小時 '' 不是有效的數字.";
     QTest::newRow("fee beyond range") << "1200"
                                       << "1"
                                       << "1e309"
@@ -502,6 +517,44 @@ void TestCourseList::printAndExport() {
     QCOMPARE(s.pending(), 0);
     QCOMPARE(LastFileDialogForTest().kind, QString("save"));
     QVERIFY(QFile::exists(target) || QFile::exists(target + "x"));
+}
+
+// Another program holds the database while a course is saved: the cause
+// in Chinese within seconds, the form again with what was typed, nothing
+// stored; saving again once the database is free stores the course.
+void TestCourseList::saveFaultKeepsTypedForm() {
+    FreshDatabase db;
+    Fixture f;
+    TCourseListForm w(nullptr);
+    ShowActive(&w);
+    const int before = w.grid->rowCount();
+    auto other = std::make_unique<SQLite::Database>(Database().filePath().toStdString(),
+                                                    SQLite::OPEN_READWRITE);
+    other->exec("BEGIN IMMEDIATE");
+    ModalScript s;
+    QStringList shownAgain;
+    QElapsedTimer clock;
+    s.keys([&](QDialog* d) {
+         TypeCourse(d, "Z9", "忙碌中", "0930", "2", "150", true);
+         clock.start();
+     })
+        .then(ChooseRow(1, "7"))
+        .ok()
+        .keys([&](QDialog* d) {
+            auto* form = qobject_cast<TCourseForm*>(d);
+            shownAgain = {form->code->text(),  form->title->text(),      form->startTimeText(),
+                          form->hours->text(), form->hourlyRate->text(), form->teacher->text()};
+            other.reset();
+            PressKey(d, Qt::Key_F4);
+        });
+    PressKey(&w, Qt::Key_F2);
+    QCOMPARE(s.pending(), 0);
+    QCOMPARE(s.messages.size(), 1);
+    QVERIFY(s.messages[0].startsWith("資料庫正被另一個程式使用, 請稍後再試.\n"));
+    QVERIFY(clock.elapsed() < 8000);
+    QCOMPARE(shownAgain, (QStringList{"Z9", "忙碌中", "09:30", "2", "150", "7 李老師"}));
+    QCOMPARE(w.grid->rowCount(), before + 1);
+    QVERIFY(RowWith(w.grid, 1, "Z9") > 0);
 }
 
 QTEST_MAIN(TestCourseList)

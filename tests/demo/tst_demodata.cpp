@@ -11,6 +11,8 @@ class TestDemoData : public QObject {
 private slots:
     void sameSizeWritesTheSameCentre();
     void recordsAreConsistent();
+    void recordsAreMadeDayByDay();
+    void scaledCentreGrowsEveryRegister();
 };
 
 namespace {
@@ -82,6 +84,42 @@ void TestDemoData::recordsAreConsistent() {
                    "WHERE ClassTake.transDate < Course.startDate OR ClassTake.transDate > "
                    "Course.completeDate"),
              0);
+}
+
+void TestDemoData::recordsAreMadeDayByDay() {
+    FreshDatabase fresh;
+    GenerateDemo(Database(), SmallDemo());
+    // A later lesson never has a smaller object identifier than an earlier
+    // one, and attendances follow their lessons in the same order.
+    QCOMPARE(count("SELECT count(*) FROM ClassTake a JOIN ClassTake b ON b.oid = a.oid + 1 "
+                   "WHERE b.transDate < a.transDate"),
+             0);
+    QCOMPARE(count("SELECT count(*) FROM Attendance a JOIN Attendance b ON b.oid = a.oid + 1 "
+                   "WHERE b.classTake < a.classTake"),
+             0);
+    // The lessons of the courses are interleaved, not recorded course by course.
+    QVERIFY(count("SELECT count(*) FROM ClassTake a JOIN ClassTake b ON b.oid = a.oid + 1 "
+                  "WHERE b.course <> a.course") > count("SELECT count(*) FROM Course"));
+}
+
+void TestDemoData::scaledCentreGrowsEveryRegister() {
+    DemoCounts once, thrice;
+    generateInFreshFolder(once);
+    {
+        FreshDatabase fresh;
+        thrice = GenerateDemo(Database(), ScaledDemo(SmallDemo(), 3));
+        // Courses keep their size; the lessons stay within the same span.
+        QCOMPARE(count("SELECT max(n) FROM (SELECT count(*) AS n FROM Course_students "
+                       "GROUP BY course)") <= SmallDemo().studentsPerCourse + 1,
+                 true);
+    }
+    QCOMPARE(thrice.teachers, 3 * once.teachers);
+    QCOMPARE(thrice.students, 3 * once.students);
+    QCOMPARE(thrice.courses, 3 * once.courses);
+    QCOMPARE(thrice.lessons, 3 * once.lessons);
+    const DemoSize same = ScaledDemo(SmallDemo(), 1);
+    QCOMPARE(same.students, SmallDemo().students);
+    QCOMPARE(ScaledDemo(SmallDemo(), 0).students, SmallDemo().students);
 }
 
 QTEST_MAIN(TestDemoData)

@@ -6,7 +6,7 @@
 #include "Stringgrid.h"
 #include "Testsupport.h"
 
-#include "Centrename.h"
+#include "Settingsstore.h"
 #include "Feesprint.h"
 #include "Feesstore.h"
 #include "Tfeesform.h"
@@ -53,7 +53,7 @@ struct Centre {
     Reference<Student> s;
     Reference<Course> c;
     Centre() {
-        SetCentreName(Database(), "星光補習社");
+        SettingsStore().saveCentreName("星光補習社");
         t1 = AddTeacher(1, "陳大文");
         s = AddStudent(7, "張三");
         c = AddCourse("E1", "英文", t1, {s});

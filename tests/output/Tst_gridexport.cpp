@@ -1,10 +1,12 @@
 // Exports of the lists and reports: which columns and rows reach the file,
 // the comma-separated and spreadsheet layouts, the questions asked, and
 // what happens when the file cannot be written.
+#include "Datetime.h"
 #include "Filedialogs.h"
 #include "Gridexport.h"
 #include "Outputfixtures.h"
 #include "Platformseams.h"
+#include "Sheetcells.h"
 #include "Stringgrid.h"
 #include "Testsupport.h"
 #include "Tvelmoexcel.h"
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QtTest>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -68,6 +71,10 @@ private slots:
     void personRecords();
     void failedWriteIsReported();
     void spreadsheetObjectWritesOnlyRealCells();
+    void columnKinds_data();
+    void columnKinds();
+    void datesBecomeDateValues();
+    void exportFilesGetTheUsualMode();
 };
 
 void TstGridExport::reportToCommaSeparated() {
@@ -100,14 +107,120 @@ void TstGridExport::reportToSpreadsheet() {
     ExportGrid(nullptr, grid.get(), ExportForm::Report);
     const QString file = db.folder() + "/r.xlsx";
     QCOMPARE(s.messages, QStringList{"5 個資料已成功輸出到" + file + ", 開啟嗎?"});
-    const auto cells = ReadXlsxCells(file);
+    const XlsxSheet sheet = ReadXlsxSheet(file);
+    const auto& cells = sheet.cells;
     QCOMPARE(cells.value("A1").value, QString("課程"));
     QCOMPARE(cells.value("B1").value, QString("寬"));
-    QCOMPARE(cells.value("C2").value, QString("1,234.5"));
-    QVERIFY(!cells.value("C2").number);
+    // The heading row stands out and stays in view.
+    for (const char* ref : {"A1", "B1", "C1"})
+        QVERIFY(cells.value(ref).bold && cells.value(ref).shaded);
+    QCOMPARE(sheet.frozenRows, 1);
+    // Amounts are numbers, shown with the decimals they had.
+    QCOMPARE(cells.value("C2").value, QString("1234.5"));
+    QVERIFY(cells.value("C2").number && !cells.value("C2").bold);
+    QCOMPARE(cells.value("C2").numberFormat, QString("#,##0.0"));
+    QVERIFY(!cells.contains("C4")); // an empty amount stays empty
+    QCOMPARE(cells.value("C6").value, QString("1324.5"));
+    QVERIFY(cells.value("C6").number);
+    QVERIFY(!cells.value("B2").number); // "a", "b": text
     QCOMPARE(cells.value("A6").value, QString("總數:"));
     QVERIFY(!cells.contains("D1"));
+    // Widths follow the grid: 100, 6 and 80 pixels.
+    QCOMPARE(sheet.widths.keys(), QList<int>({1, 2, 3}));
+    QVERIFY(sheet.widths[1] > sheet.widths[3] && sheet.widths[3] > sheet.widths[2]);
+    QVERIFY(qAbs(sheet.widths[1] - 100 / 7.0) < 0.5); // about 7 pixels a character
     QVERIFY(!QFile::exists(db.folder() + "/r.xls"));
+}
+
+void TstGridExport::columnKinds_data() {
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("format");
+    const QString day = ShortDateText(QDate(2026, 3, 2));
+    const QString dateFormat = QString(ShortDateFormat()).replace('M', 'm');
+    QTest::newRow("amounts") << QStringList{"1,234.50", "80.00", "", "0"}
+                             << int(SheetColumn::Number) << "#,##0.00";
+    QTest::newRow("counts and record numbers")
+        << QStringList{"3", "12", "-4"} << int(SheetColumn::Number) << "";
+    QTest::newRow("hours, whole and not")
+        << QStringList{"3", "2.5"} << int(SheetColumn::Number) << "#,##0.0";
+    QTest::newRow("telephone numbers stay text")
+        << QStringList{"91234567", "23456789"} << int(SheetColumn::Text) << "";
+    QTest::newRow("a leading zero is a code")
+        << QStringList{"007", "12"} << int(SheetColumn::Text) << "";
+    QTest::newRow("a text among numbers") << QStringList{"3", "三"} << int(SheetColumn::Text) << "";
+    QTest::newRow("the totals label among fees")
+        << QStringList{"60.00", "50.00", "總數:"} << int(SheetColumn::Number) << "#,##0.00";
+    QTest::newRow("number-like text")
+        << QStringList{"1.2.3", "1e5"} << int(SheetColumn::Text) << "";
+    QTest::newRow("nothing but blanks") << QStringList{"", " "} << int(SheetColumn::Text) << "";
+    QTest::newRow("dates") << QStringList{day, ""} << int(SheetColumn::Date) << dateFormat;
+    QTest::newRow("dates with times") << QStringList{day + " 15:30", day + " 09:00"}
+                                      << int(SheetColumn::DateTime) << dateFormat + " hh:mm";
+    QTest::newRow("times of day") << QStringList{"15:30", "09:05"} << int(SheetColumn::Time)
+                                  << "hh:mm";
+    QTest::newRow("a date among texts") << QStringList{day, "明天"} << int(SheetColumn::Text) << "";
+    QTest::newRow("an impossible date") << QStringList{"99:99"} << int(SheetColumn::Text) << "";
+}
+
+void TstGridExport::columnKinds() {
+    QFETCH(QStringList, cells);
+    QFETCH(int, kind);
+    QFETCH(QString, format);
+    const SheetColumn column = SheetColumnOf(cells);
+    QCOMPARE(int(column.kind), kind);
+    QCOMPARE(SheetFormat(column), format);
+}
+
+void TstGridExport::datesBecomeDateValues() {
+    FreshDatabase db;
+    std::unique_ptr<StringGrid> grid(MakeGrid(2, {120, 60, 60}));
+    grid->setRowTexts(0, {"上課日期", "時間", "金額"});
+    grid->setRowTexts(1, {ShortDateText(QDate(2026, 3, 2)) + " 15:30", "09:00", "10"});
+    grid->setRowTexts(2, {ShortDateText(QDate(1999, 12, 31)) + " 00:00", "23:59", "20"});
+    ModalScript s;
+    s.no();
+    QueueFileAnswerForTest(db.folder() + "/d.xls", "Excel File (*.xls)");
+    ExportGrid(nullptr, grid.get(), ExportForm::Report);
+    const auto cells = ReadXlsxCells(db.folder() + "/d.xlsx");
+    // Days since 1899-12-30, the time of day as the fraction.
+    QCOMPARE(cells.value("A2").value.toDouble(), 46083 + 15.5 / 24);
+    QCOMPARE(cells.value("A3").value.toDouble(), 36525.0);
+    QCOMPARE(cells.value("B2").value.toDouble(), 9.0 / 24);
+    for (const char* ref : {"A2", "A3", "B2", "B3"})
+        QVERIFY2(cells.value(ref).isDate(), ref);
+    QVERIFY(cells.value("A2").numberFormat.endsWith(" hh:mm"));
+    QCOMPARE(cells.value("B2").numberFormat, QString("hh:mm"));
+    QVERIFY(cells.value("C2").number && !cells.value("C2").isDate());
+}
+
+void TstGridExport::exportFilesGetTheUsualMode() {
+    FreshDatabase db;
+    std::unique_ptr<StringGrid> grid(reportGrid());
+    const mode_t previous = ::umask(022);
+    ModalScript s;
+    s.no().no();
+    for (const char* name : {"m.csv", "m.xls"}) {
+        QueueFileAnswerForTest(db.folder() + "/" + name);
+        ExportGrid(nullptr, grid.get(), ExportForm::Report);
+    }
+    const auto mode = [&](const QString& name) {
+        return QFile::permissions(db.folder() + "/" + name) &
+               (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                QFile::ReadOther | QFile::WriteOther);
+    };
+    const QFile::Permissions readable =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    QCOMPARE(mode("m.csv"), readable);
+    QCOMPARE(mode("m.xlsx"), readable);
+    // A replaced workbook keeps the permissions it had.
+    QVERIFY(QFile::setPermissions(db.folder() + "/m.xlsx", QFile::ReadOwner | QFile::WriteOwner));
+    s.yes().no();
+    QueueFileAnswerForTest(db.folder() + "/m.xls");
+    ExportGrid(nullptr, grid.get(), ExportForm::Report);
+    ::umask(previous);
+    QCOMPARE(mode("m.xlsx"), QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(s.pending(), 0);
 }
 
 void TstGridExport::reportEndingDecidesTheKind_data() {
@@ -268,6 +381,11 @@ void TstGridExport::personRecords() {
         QVERIFY(!cells.value(ref).number);
     }
     QVERIFY(!cells.contains(QString(QChar(char16_t('B' + expected.size()))) + "3"));
+    // Every column written is wide enough for its texts.
+    const XlsxSheet sheet = ReadXlsxSheet(file);
+    QCOMPARE(sheet.widths.size(), expected.size() + 1);
+    for (double width : sheet.widths)
+        QVERIFY(width >= 6);
 }
 
 void TstGridExport::failedWriteIsReported() {

@@ -3,14 +3,19 @@
 // export of the grid laid onto the pages.
 #include "Filedialogs.h"
 #include "Outputfixtures.h"
+#include "Pagepreview.h"
 #include "Platformseams.h"
 #include "Stringgrid.h"
 #include "Testsupport.h"
 #include "Tprintpreviewform.h"
 #include "Velmodatabase.h"
+#include "Writetransaction.h"
 #include "Xlsxcells.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
 #include <QLabel>
@@ -29,7 +34,12 @@ private slots:
     void ruledCellsDrawOutlines();
     void navigationAndPageJump();
     void zoomStartsAt80AndStaysInBounds();
+    void paperListSizes_data();
+    void paperListSizes();
+    void narrowerPaperKeepsTheContentInsideTheSheet();
     void customPaperIsRememberedAcrossPreviews();
+    void closingCommitsNothingOfAnOpenChange();
+    void closingOnAHeldDatabase();
     void unreadableSizeKeepsThePreviousSetup();
     void printerListEndsWithPdfAndWritesPages();
     void customA4SizeGoesOutAsA4();
@@ -244,6 +254,143 @@ void TstPrintPreview::customPaperIsRememberedAcrossPreviews() {
     QCOMPARE(third.pageSize->currentText(), QString("Letter"));
 }
 
+void TstPrintPreview::paperListSizes_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<QString>("width");
+    QTest::newRow("A3") << 0 << "A3"
+                        << "420"
+                        << "297";
+    QTest::newRow("A4") << 1 << "A4"
+                        << "297"
+                        << "210";
+    QTest::newRow("A5") << 2 << "A5"
+                        << "210"
+                        << "148.5";
+    QTest::newRow("A6") << 3 << "A6"
+                        << "148"
+                        << "105";
+    QTest::newRow("B5, 9.84 x 6.92 in") << 4 << "B5"
+                                        << "249.936"
+                                        << "175.768";
+    QTest::newRow("C5, 9.02 x 6.38 in") << 5 << "C5"
+                                        << "229.108"
+                                        << "162.052";
+    QTest::newRow("Letter") << 6 << "Letter"
+                            << "279.4"
+                            << "215.9";
+    QTest::newRow("Legal") << 7 << "Legal"
+                           << "355.6"
+                           << "215.9";
+}
+
+void TstPrintPreview::paperListSizes() {
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    QFETCH(QString, height);
+    QFETCH(QString, width);
+    TPrintPreviewForm preview(nullptr);
+    preview.pageSize->setCurrentIndex(index);
+    preview.pageSizeChange();
+    QCOMPARE(preview.pageSize->currentText(), text);
+    QCOMPARE(preview.pageHeight->text(), height);
+    QCOMPARE(preview.pageWidth->text(), width);
+    // The pages are the size the boxes show.
+    QCOMPARE(QString::number(preview.surface().pageHeightMm(), 'g', 10), height);
+    QCOMPARE(QString::number(preview.surface().pageWidthMm(), 'g', 10), width);
+    QVERIFY(!preview.surface().isCustomPaper());
+}
+
+void TstPrintPreview::narrowerPaperKeepsTheContentInsideTheSheet() {
+    // Long texts in a column that lies beyond 100 mm from the left edge.
+    std::unique_ptr<StringGrid> grid(MakeGrid(30, {200, 200, 200}));
+    for (int r = 0; r < grid->rowCount(); ++r)
+        grid->setCell(2, r, QString(30, QChar('W')));
+    TPrintPreviewForm preview(nullptr);
+    preview.PrintTitles("星光補習社", "學生名單", "");
+    preview.PrintGrid(50, 130, grid.get(), -1);
+    preview.show();
+    preview.pageSize->setCurrentIndex(8);
+    preview.pageSizeChange();
+    preview.pageHeight->setText("200");
+    preview.pageWidth->setText("100");
+    QTest::keyClick(preview.pageWidth, Qt::Key_Return);
+    QCOMPARE(preview.surface().pageWidthMm(), 100.0);
+
+    const QImage view = preview.preview->grab().toImage();
+    // The sheet is the white run across a line of its empty top margin.
+    const int margin = 25;
+    int sheetLeft = 0;
+    while (sheetLeft < view.width() && view.pixelColor(sheetLeft, margin) != Qt::white)
+        ++sheetLeft;
+    int sheetRight = sheetLeft;
+    while (sheetRight + 1 < view.width() && view.pixelColor(sheetRight + 1, margin) == Qt::white)
+        ++sheetRight;
+    QCOMPARE(sheetRight - sheetLeft + 1, int(preview.surface().pageWidthPixels() * 0.8));
+    // Right of the sheet and its shadow, only the ground.
+    const QColor ground = view.pixelColor(0, 0);
+    for (int y = 0; y < view.height(); ++y)
+        for (int x = sheetRight + 6; x < view.width(); ++x)
+            QVERIFY2(
+                view.pixelColor(x, y) == ground,
+                qPrintable(QString("(%1, %2) %3").arg(x).arg(y).arg(view.pixelColor(x, y).name())));
+}
+
+void TstPrintPreview::closingCommitsNothingOfAnOpenChange() {
+    FreshDatabase db;
+    {
+        // A change still under way when the print window closes.
+        WriteTransaction open;
+        Database().insert(Student{});
+        TPrintPreviewForm preview(nullptr);
+        preview.pageSize->setCurrentIndex(6);
+        preview.pageSizeChange();
+        preview.reject();
+        QVERIFY(Database().inTransaction());
+    } // left without commit()
+    QCOMPARE(Database().scalar("SELECT count(*) FROM Student").toInt(), 0);
+}
+
+void TstPrintPreview::closingOnAHeldDatabase() {
+    FreshDatabase db;
+    {
+        TPrintPreviewForm first(nullptr);
+        first.pageSize->setCurrentIndex(2);
+        first.pageSizeChange();
+        first.reject();
+    }
+    SQLite::Database other((db.folder() + "/Tavelin.vel").toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    ModalScript s;
+    {
+        // Closed unchanged: nothing to write, so no wait and no message.
+        TPrintPreviewForm unchanged(nullptr);
+        QCOMPARE(unchanged.pageSize->currentText(), QString("A5"));
+        QElapsedTimer clock;
+        clock.start();
+        unchanged.reject();
+        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(s.messages.isEmpty());
+    }
+    {
+        // Changed: the cause is shown, the window closes, A5 stays kept.
+        s.ok();
+        TPrintPreviewForm changed(nullptr);
+        changed.pageSize->setCurrentIndex(0);
+        changed.pageSizeChange();
+        changed.show();
+        QTest::keyClick(&changed, Qt::Key_Escape);
+        QVERIFY(!changed.isVisible());
+        QCOMPARE(s.messages.size(), 1);
+        QVERIFY2(s.messages[0].contains("另一個程式"), qPrintable(s.messages[0]));
+    }
+    other.exec("ROLLBACK");
+    QVERIFY(!Database().inTransaction());
+    TPrintPreviewForm again(nullptr);
+    QCOMPARE(again.pageSize->currentText(), QString("A5"));
+}
+
 void TstPrintPreview::unreadableSizeKeepsThePreviousSetup() {
     FreshDatabase db;
     Database().insert(PrintPreviewSetup{8, 150, 120});
@@ -349,6 +496,8 @@ void TstPrintPreview::exportWritesEachFileKind() {
     QCOMPARE(cells.value("A2").value, QString("收費報告"));
     QVERIFY(!cells.contains("A3") && !cells.contains("A4"));
     QCOMPARE(cells.value("A5").value, QString("姓名"));
+    QVERIFY(cells.value("A5").bold && cells.value("A5").shaded); // the grid's heading row
+    QCOMPARE(ReadXlsxSheet(xlsx).widths.size(), 3);              // the three columns kept
     QCOMPARE(cells.value("A6").value, QString("陳大文"));
     QVERIFY(!cells.value("A6").number);
     QCOMPARE(cells.value("C6").value, QString("1234.5"));

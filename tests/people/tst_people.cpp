@@ -2,6 +2,7 @@
 // keys on the lists, typing into the forms, answers to the message boxes.
 #include "Chooser.h"
 #include "Filedialogs.h"
+#include "Peoplestore.h"
 #include "Testsupport.h"
 #include "Tstudentform.h"
 #include "Tstudentlistform.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QInputMethodEvent>
@@ -21,7 +23,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
+
+#include <QElapsedTimer>
 
 namespace {
 
@@ -193,6 +198,11 @@ private slots:
     void printAndExportCommands();
     void exportWritesListedPeople();
     void databaseRefusesDanglingReferences();
+    void saveFaultKeepsTypedForm_data();
+    void saveFaultKeepsTypedForm();
+    void headingDoubleClickDoesNothing_data();
+    void headingDoubleClickDoesNothing();
+    void eachListHasItsOwnHints();
 };
 
 void TestPeople::emptyRegister_data() {
@@ -787,9 +797,131 @@ void TestPeople::databaseRefusesDanglingReferences() {
     QVERIFY_THROWS_EXCEPTION(SQLite::Exception, d.remove(teacher));
     d.rollback();
     QCOMPARE(StudentCount(), 2);
-    QCOMPARE(StudentDeletionRefusal(enrolled.oid), QString("這學生有課堂記錄, 不能刪除."));
-    QCOMPARE(StudentDeletionRefusal(attended.oid), QString("這學生有上課記錄, 不能刪除."));
+    QCOMPARE(PeopleStore().deletionRefusal(enrolled), QString("這學生有課堂記錄, 不能刪除."));
+    QCOMPARE(PeopleStore().deletionRefusal(attended), QString("這學生有上課記錄, 不能刪除."));
     d.commit();
+}
+
+void TestPeople::saveFaultKeepsTypedForm_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("change");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("busy, add") << "busy" << false << "資料庫正被另一個程式使用, 請稍後再試.";
+    QTest::newRow("busy, change") << "busy" << true << "資料庫正被另一個程式使用, 請稍後再試.";
+    QTest::newRow("read-only, add")
+        << "read-only" << false << "資料庫檔案或資料夾不能寫入, 資料未能儲存.";
+    QTest::newRow("read-only, change")
+        << "read-only" << true << "資料庫檔案或資料夾不能寫入, 資料未能儲存.";
+    QTest::newRow("disk full, add") << "full" << false << "磁碟已滿, 資料未能儲存.";
+}
+
+// A database fault while the form is saved: the cause in Chinese within
+// seconds, the form again with everything typed, nothing stored; once the
+// fault is gone the same form saves.
+void TestPeople::saveFaultKeepsTypedForm() {
+    QFETCH(QString, fault);
+    QFETCH(bool, change);
+    QFETCH(QString, cause);
+    FreshDatabase db;
+    std::unique_ptr<NearlyFullDisk> disk;
+    if (fault == "full") {
+        // The database moves onto a small disk of its own.
+        Database().close();
+        Database().databaseFolder.clear();
+        const QString folder = db.folder() + "/disk";
+        disk = std::make_unique<NearlyFullDisk>(folder);
+        if (!disk->mounted())
+            QSKIP("no right to mount a small file system here");
+        QDir::setCurrent(folder);
+        QVERIFY(Database().open("Tavelin"));
+    }
+    AddStudent(1, "原有");
+    ModalScript s;
+    TStudentListForm w(nullptr);
+    ShowActive(w);
+
+    std::unique_ptr<SQLite::Database> other;
+    if (fault == "busy") {
+        other = std::make_unique<SQLite::Database>(Database().filePath().toStdString(),
+                                                   SQLite::OPEN_READWRITE);
+        other->exec("BEGIN IMMEDIATE");
+    } else if (fault == "read-only") {
+        Database().handle().exec("PRAGMA query_only = ON");
+    }
+    const QString remark = fault == "full" ? QString(30000, QChar(0x5b57)) : QString("備註");
+    if (disk)
+        QVERIFY(disk->fillLeaving(8 * 1024));
+
+    const auto typeForm = [&](QDialog* d) {
+        Retype(d, "id", "2");
+        Retype(d, "chineseName", "新名字");
+        Retype(d, "tel2", "23456789");
+        Child<QPlainTextEdit>(d, "remark")->setPlainText(remark);
+        PressKey(d, Qt::Key_F4);
+    };
+    QStringList shownAgain;
+    QElapsedTimer clock;
+    s.keys([&](QDialog* d) {
+         typeForm(d);
+         clock.start();
+     })
+        .ok()
+        .keys([&](QDialog* d) {
+            shownAgain = QStringList{Text(d, "id"), Text(d, "chineseName"), Text(d, "tel2")};
+            QVERIFY(Child<QPlainTextEdit>(d, "remark")->toPlainText() == remark);
+            // The fault is gone: the same form saves.
+            other.reset();
+            Database().handle().exec("PRAGMA query_only = OFF");
+            if (disk)
+                disk->empty();
+            PressKey(d, Qt::Key_F4);
+        });
+    Command(&w, change ? Qt::Key_F3 : Qt::Key_F2);
+    QCOMPARE(s.pending(), 0);
+    QCOMPARE(s.messages.size(), 1);
+    QCOMPARE(s.messages[0].section('\n', 0, 0), cause);
+    QVERIFY(clock.elapsed() < 8000);
+    QCOMPARE(shownAgain, (QStringList{"2", "新名字", "23456789"}));
+    QCOMPARE(Column(w.grid, 2), change ? QStringList{"新名字"} : (QStringList{"原有", "新名字"}));
+    QVERIFY(!Database().inTransaction());
+}
+
+void TestPeople::headingDoubleClickDoesNothing_data() {
+    QTest::addColumn<bool>("students");
+    QTest::newRow("students") << true;
+    QTest::newRow("teachers") << false;
+}
+
+// In normal mode a double-click changes a person only on a data row; on
+// the heading or below the last row it opens no form and says nothing.
+void TestPeople::headingDoubleClickDoesNothing() {
+    QFETCH(bool, students);
+    FreshDatabase db;
+    AddPerson(students, 1, "一");
+    ModalScript s;
+    auto w = OpenList(students);
+    ShowActive(*w);
+    QHeaderView* header = w->grid->horizontalHeader();
+    DoubleClick(header->viewport(),
+                QPoint(header->sectionViewportPosition(2) + 10, header->height() / 2));
+    const QRect lastRow = w->grid->visualRect(w->grid->model()->index(0, 2));
+    DoubleClick(w->grid->viewport(), QPoint(lastRow.center().x(), lastRow.bottom() + 40));
+    QVERIFY(s.shown.isEmpty());
+}
+
+// The student list's add button and the teacher list's export button
+// carry a hint; no list carries the other's.
+void TestPeople::eachListHasItsOwnHints() {
+    FreshDatabase db;
+    TStudentListForm studentList(nullptr);
+    TTeacherListForm teacherList(nullptr);
+    const auto hint = [](QWidget* w, const char* button) {
+        return Child<QPushButton>(w, button)->toolTip();
+    };
+    QCOMPARE(hint(&studentList, "insertButton"), QString("Insert Record"));
+    QCOMPARE(hint(&studentList, "exportButton"), QString());
+    QCOMPARE(hint(&teacherList, "insertButton"), QString());
+    QCOMPARE(hint(&teacherList, "exportButton"), QString("Export Record"));
 }
 
 QTEST_MAIN(TestPeople)

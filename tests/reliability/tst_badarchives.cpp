@@ -222,7 +222,11 @@ void TestBadArchives::badArchiveRefusedDatabaseUnchanged() {
     }
     SetEndProcessHandlerForTest(nullptr);
 
-    QCOMPARE(s.messages, QStringList({"修復會取代現有的資料庫, 確定嗎?", Refused}));
+    QCOMPARE(s.messages.size(), 2);
+    QCOMPARE(s.messages[0], QString("修復會取代現有的資料庫, 確定嗎?"));
+    // The refusal names its cause on a second line.
+    QCOMPARE(s.messages[1].section('\n', 0, 0), Refused);
+    QVERIFY2(!s.messages[1].section('\n', 1).isEmpty(), qPrintable(s.messages[1]));
     QVERIFY(ended.isEmpty());
     QVERIFY(Database().isOpen());
     QVERIFY2(fileBytes(Database().filePath()) == before, "the database file was changed");

@@ -1,5 +1,6 @@
 // Started on a database file that is not a database or is damaged, the
-// main window says "資料庫開啟錯誤.", closes, and leaves the file as it was.
+// main window says "資料庫開啟錯誤." with the cause on a second line,
+// closes, and leaves the file as it was.
 #include "Damagedfiles.h"
 #include "Testsupport.h"
 #include "Tmainform.h"
@@ -46,7 +47,10 @@ void TestDamagedStart::mainWindowRefusesDamagedFile() {
         QTRY_VERIFY(!w.isVisible());
     }
     QDir::setCurrent(previous);
-    QCOMPARE(script.messages, QStringList{"資料庫開啟錯誤."});
+    QCOMPARE(script.messages.size(), 1);
+    const QStringList lines = script.messages[0].split('\n');
+    QCOMPARE(lines.value(0), QString("資料庫開啟錯誤."));
+    QVERIFY2(!lines.value(1).isEmpty(), "no cause given");
     QVERIFY(!Database().isOpen());
     QVERIFY2(ReadFileBytes(dir.filePath("Tavelin.vel")) == bytes, "the file was changed");
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Tavelin.vel"});

@@ -23,40 +23,7 @@
 
 #include <random>
 
-#include <sys/mount.h>
-
 namespace {
-
-// A tmpfs of 256 KiB mounted on folder for the life of the object, filled
-// up to the last few KiB by a ballast file.
-class NearlyFullDisk {
-public:
-    explicit NearlyFullDisk(const QString& folder) : folder_(folder) {
-        QDir().mkpath(folder);
-        mounted_ =
-            ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=256k") == 0;
-    }
-    ~NearlyFullDisk() {
-        if (mounted_)
-            ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    // Fills the disk, then frees room bytes again.
-    bool fillLeaving(qint64 room) {
-        QFile ballast(folder_ + "/ballast");
-        if (!ballast.open(QIODevice::WriteOnly))
-            return false;
-        const QByteArray block(4096, 'x');
-        while (ballast.write(block) == block.size() && ballast.flush())
-            ;
-        ballast.close();
-        return ballast.resize(std::max<qint64>(0, ballast.size() - room));
-    }
-
-private:
-    QString folder_;
-    bool mounted_ = false;
-};
 
 QByteArray readAll(const QString& path) {
     QFile f(path);

@@ -93,13 +93,14 @@ template <> QMap<QString, QString> storedTexts(const Teacher& t) {
             {"remark", t.remark}};
 }
 
-// Fills every text box of the form but the number with its value; returns
-// the values by box name.
+// Fills every text box of the form but the numbers (the person's number,
+// a teacher's pay rate) with its value; returns the values by box name.
 QMap<QString, QString> fillTextBoxes(QDialog* form, const QString& text, const QString& memoText) {
     QMap<QString, QString> typed;
     int i = 0;
     for (QLineEdit* box : form->findChildren<QLineEdit*>()) {
-        if (box->objectName() == "id" || box->isReadOnly() || box->objectName().isEmpty())
+        if (box->objectName() == "id" || box->objectName() == "payRate" || box->isReadOnly() ||
+            box->objectName().isEmpty())
             continue;
         box->setText(valueFor(text, ++i));
         typed[box->objectName()] = valueFor(text, i);
@@ -340,14 +341,8 @@ void TestHostileInput::numberBoxesRefuseNonNumbers_data() {
     };
     for (const char* box : {"student number", "teacher number", "course hours", "course fee"})
         for (const auto& [name, text] : bad) {
-            // The hours box holds five characters, and an empty hours or fee
-            // box means 0.
-            const bool fee = QString(box) == "course fee";
-            const bool hours = QString(box) == "course hours";
-            if ((fee || hours) && text.trimmed().isEmpty())
-                continue;
-            if (hours && text.size() > 5)
-                continue;
+            // An empty hours or fee box is no number either; the hours box
+            // limits typing only, so a longer text set there is read whole.
             QTest::newRow(qPrintable(QString("%1, %2").arg(box, name))) << QString(box) << text;
         }
     QTest::newRow("course fee, beyond single precision") << "course fee"

@@ -9,6 +9,7 @@
 #include "Tprintpreviewform.h"
 #include "Treportform.h"
 #include "Tteacherlistform.h"
+#include "Xlsxcells.h"
 
 #include "Filedialogs.h"
 #include "Platformseams.h"
@@ -23,11 +24,15 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 class TestReportWindows : public QObject {
     Q_OBJECT
 private slots:
     void openingRemovesLessonsWithoutAttendance();
+    void openingOnAHeldDatabaseKeepsTheLessons();
     void openingSetsTodaysWholeDay();
+    void drillDownFollowsTheSortedRows();
     void courseReportSortsCodesAsText();
     void studentReportSortsNumbersAsNumbers();
     void teacherReportCountsTheSubstitute();
@@ -38,8 +43,9 @@ private slots:
     void doubleClickOpensTheDetailOfTheRow();
     void doubleClickOnHeadingOrTotalsDoesNothing();
     void detailReportsListTheirRows();
-    void printHeadsTheRangeAndCommits();
+    void printHeadsTheRangeAndHoldsNothing();
     void exportWritesHeadingRowsAndTotals();
+    void spreadsheetExportHoldsNumbersAndDates();
     void timetableNeedsATeacher();
     void timetableRowsOfATeacher();
     void timetableChooserAndCancel();
@@ -82,6 +88,29 @@ void TestReportWindows::openingRemovesLessonsWithoutAttendance() {
     QVERIFY(!Database().get(empty));
     QVERIFY(Database().get(m.l2)); // one attendance record is enough
     QVERIFY(w.windowState() & Qt::WindowMaximized);
+}
+
+void TestReportWindows::openingOnAHeldDatabaseKeepsTheLessons() {
+    FreshDatabase fresh;
+    MarchLessons m;
+    AddLesson(m.a1, m.t1, At(2026, 3, 2, 15), 100, 2);
+    Database().commit();
+    SQLite::Database other((fresh.folder() + "/Tavelin.vel").toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    ModalScript s;
+    s.ok();
+    {
+        // The cause is shown and the window still opens and reports.
+        TReportForm w(nullptr);
+        QCOMPARE(s.messages.size(), 1);
+        QVERIFY2(s.messages[0].contains("另一個程式"), qPrintable(s.messages[0]));
+        SetRange(w, MarchLessons::from(), MarchLessons::till());
+        w.courseActionExecute();
+        QCOMPARE(w.grid->rowCount(), 4);
+    }
+    other.exec("ROLLBACK");
+    QVERIFY(!Database().inTransaction());
+    QCOMPARE(Database().scalar("SELECT count(*) FROM ClassTake").toInt(), 5);
 }
 
 void TestReportWindows::openingSetsTodaysWholeDay() {
@@ -294,6 +323,30 @@ void TestReportWindows::doubleClickOpensTheDetailOfTheRow() {
     QCOMPARE(amount, summaryTotals);
 }
 
+void TestReportWindows::drillDownFollowsTheSortedRows() {
+    // Student numbers 10, 9, 3 are entered in that order, so the sorted
+    // rows (3, 9, 10) are not in the order the sums came in.
+    FreshDatabase fresh;
+    MarchLessons m;
+    TReportForm w(nullptr);
+    SetRange(w, MarchLessons::from(), MarchLessons::till());
+    w.studentActionExecute();
+    QCOMPARE(Column(w.grid, 1).mid(1, 3), (QStringList{"3", "9", "10"}));
+    QStringList captions;
+    ModalScript s;
+    for (int i = 0; i < 3; ++i)
+        s.then([&](QDialog* d) {
+            captions << d->windowTitle();
+            return int(QDialog::Rejected);
+        });
+    for (int row = 1; row <= 3; ++row) {
+        w.grid->setRow(row);
+        w.gridDblClick(1, row);
+    }
+    QCOMPARE(captions, (QStringList{"學生詳細報表 - 3 王五", "學生詳細報表 - 9 張三",
+                                    "學生詳細報表 - 10 李四"}));
+}
+
 void TestReportWindows::doubleClickOnHeadingOrTotalsDoesNothing() {
     FreshDatabase fresh;
     MarchLessons m;
@@ -379,13 +432,13 @@ void TestReportWindows::detailReportsListTheirRows() {
     }
 }
 
-void TestReportWindows::printHeadsTheRangeAndCommits() {
+void TestReportWindows::printHeadsTheRangeAndHoldsNothing() {
     FreshDatabase fresh;
     MarchLessons m;
     TReportForm w(nullptr);
     SetRange(w, MarchLessons::from(), MarchLessons::till());
     w.courseActionExecute();
-    QVERIFY(Database().inTransaction());
+    QVERIFY(!Database().inTransaction()); // a report holds nothing after it
     ModalScript s;
     QStringList titles;
     int lastText = -2;
@@ -410,7 +463,7 @@ void TestReportWindows::printHeadsTheRangeAndCommits() {
     d.fromDate->setDateTime(w.fromDate->dateTime());
     d.toDate->setDateTime(w.toDate->dateTime());
     d.showStudentDetail(m.s9);
-    QVERIFY(Database().inTransaction());
+    QVERIFY(!Database().inTransaction());
     committed = false;
     s.then([&](QDialog* dialog) {
         auto* p = qobject_cast<TPrintPreviewForm*>(dialog);
@@ -450,6 +503,102 @@ void TestReportWindows::exportWritesHeadingRowsAndTotals() {
     QCOMPARE(lines[0], QString("學生編號,學生名稱,次數,出席小時,缺席小時,請假小時,金額"));
     QCOMPARE(lines[1], QString("3,王五,1,0,0,2.00,200.00"));
     QCOMPARE(lines[4], QString(",總數:,5,5.50,2.00,2.00,900.00"));
+}
+
+namespace {
+
+// Exports a report window's grid to a spreadsheet through its button and
+// reads the sheet back.
+XlsxSheet ExportToSpreadsheet(QPushButton* exportButton, const QString& typed, int rows) {
+    QueueFileAnswerForTest(typed, "Excel File (*.xls)");
+    ModalScript s;
+    s.no();
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    const QString written = typed + "x";
+    [&] {
+        QCOMPARE(s.messages, QStringList{QString::number(rows) + " 個資料已成功輸出到" + written +
+                                         ", 開啟嗎?"});
+    }();
+    return ReadXlsxSheet(written);
+}
+
+double SumOf(const XlsxSheet& sheet, char column, int fromRow, int toRow) {
+    double sum = 0;
+    for (int r = fromRow; r <= toRow; ++r)
+        sum += sheet.cells.value(column + QString::number(r)).value.toDouble();
+    return sum;
+}
+
+bool AllNumbers(const XlsxSheet& sheet, const QString& columns, int fromRow, int toRow) {
+    for (QChar c : columns)
+        for (int r = fromRow; r <= toRow; ++r)
+            if (!sheet.cells.value(c + QString::number(r)).number)
+                return false;
+    return true;
+}
+
+// The width a sheet stores for a column of so many screen pixels: about
+// 7 pixels a character.
+double WidthOfPixels(int pixels) {
+    return pixels / 7.0;
+}
+
+} // namespace
+
+void TestReportWindows::spreadsheetExportHoldsNumbersAndDates() {
+    FreshDatabase fresh;
+    MarchLessons m;
+    Attend(AddLesson(m.a1, m.t2, At(2026, 2, 2, 9), 50, 1.25f), m.s3, Present);
+    Attend(AddLesson(m.a1, m.t1, At(2026, 1, 15, 9), 60, 1), m.s3, Absent);
+    Database().commit();
+
+    // The course detail: dates with times, fees, people, hours, amounts.
+    TDetailReportForm d(nullptr);
+    d.fromDate->setDateTime(ToCalendarDateTime(At(2026, 1, 1)));
+    d.toDate->setDateTime(ToCalendarDateTime(At(2026, 3, 4, 23, 59, 59)));
+    d.showCourseDetail(m.a1);
+    const XlsxSheet detail = ExportToSpreadsheet(d.exportButton, fresh.folder() + "/a1.xls", 4);
+    QCOMPARE(detail.cells.value("A1").value, QString("上課日期"));
+    QVERIFY(detail.cells.value("A1").bold && detail.cells.value("A1").shaded);
+    QVERIFY(AllNumbers(detail, "C", 2, 4)); // fees; the totals label below them
+    QCOMPARE(detail.cells.value("C5").value, QString("總數:"));
+    QVERIFY(AllNumbers(detail, "DEF", 2, 5));
+    QVERIFY(!detail.cells.value("B2").number); // the teacher
+    QCOMPARE(detail.cells.value("F5").value.toDouble(), 722.5);
+    QCOMPARE(SumOf(detail, 'F', 2, 4), detail.cells.value("F5").value.toDouble());
+    QCOMPARE(SumOf(detail, 'E', 2, 4), detail.cells.value("E5").value.toDouble());
+    QCOMPARE(SumOf(detail, 'D', 2, 4), detail.cells.value("D5").value.toDouble());
+    const QDateTime lessons[] = {ToCalendarDateTime(At(2026, 1, 15, 9)),
+                                 ToCalendarDateTime(At(2026, 2, 2, 9)),
+                                 ToCalendarDateTime(At(2026, 3, 2, 10))};
+    for (int i = 0; i < 3; ++i) {
+        const XlsxCell date = detail.cells.value("A" + QString::number(i + 2));
+        QVERIFY(date.isDate());
+        // Days since 1899-12-30, the local time of day as the fraction.
+        const QDateTime& at = lessons[i];
+        QCOMPARE(qRound64(date.value.toDouble() * 86400),
+                 QDate(1899, 12, 30).daysTo(at.date()) * 86400 +
+                     at.time().msecsSinceStartOfDay() / 1000);
+    }
+    QVERIFY(qAbs(detail.widths.value(1) - WidthOfPixels(150)) < 0.5);
+    QVERIFY(qAbs(detail.widths.value(2) - WidthOfPixels(200)) < 0.5);
+    QVERIFY(qAbs(detail.widths.value(6) - WidthOfPixels(100)) < 0.5);
+
+    // The student summary: student numbers, counts, hours and amounts.
+    TReportForm w(nullptr);
+    SetRange(w, MarchLessons::from(), MarchLessons::till());
+    w.studentActionExecute();
+    const XlsxSheet summary = ExportToSpreadsheet(w.exportButton, fresh.folder() + "/s.xls", 4);
+    QCOMPARE(summary.cells.value("A1").value, QString("學生編號"));
+    QVERIFY(AllNumbers(summary, "A", 2, 4));
+    QVERIFY(AllNumbers(summary, "CDEFG", 2, 5));
+    QCOMPARE(summary.cells.value("B5").value, QString("總數:"));
+    QCOMPARE(summary.cells.value("G5").value.toDouble(), 900.0);
+    for (char column : {'C', 'D', 'E', 'F', 'G'})
+        QCOMPARE(SumOf(summary, column, 2, 4),
+                 summary.cells.value(column + QString("5")).value.toDouble());
+    QCOMPARE(summary.cells.value("G2").numberFormat, QString("#,##0.00"));
+    QCOMPARE(summary.widths.size(), 7);
 }
 
 void TestReportWindows::timetableNeedsATeacher() {
@@ -542,6 +691,17 @@ void TestReportWindows::timetableChooserAndCancel() {
     QCOMPARE(w.teacherReference, t);
     QCOMPARE(w.grid->rowCount(), 4);
     QCOMPARE(w.teacher->text(), QString("8 陳大文"));
+
+    // OK with no teacher selected asks for one; the timetable shown stays.
+    s.then([](QDialog* d) {
+         qobject_cast<TTeacherListForm*>(d)->grid->setRow(0);
+         return int(QDialog::Accepted);
+     }).ok();
+    QTest::mouseClick(w.selectTeacherButton, Qt::LeftButton);
+    QCOMPARE(s.pending(), 0);
+    QCOMPARE(s.messages, QStringList{"請先選舉教師."});
+    QCOMPARE(w.teacherReference, t);
+    QCOMPARE(w.grid->rowCount(), 4);
 }
 
 void TestReportWindows::timetablePrintHasLegendAndBoxes() {

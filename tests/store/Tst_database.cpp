@@ -508,13 +508,13 @@ void TestDatabase::secondCopyIsCounted() {
         QCOMPARE(Database().attachedProcesses(), 1);
     }
     {
-        // The refusal follows the name, not the folder.
+        // The refusal follows the file: another folder is another centre.
         QTemporaryDir elsewhere;
         const QString here = QDir::currentPath();
         QDir::setCurrent(elsewhere.path());
         velmoDatabase second;
         QVERIFY(second.open("Tavelin"));
-        QCOMPARE(second.attachedProcesses(), 2);
+        QCOMPARE(second.attachedProcesses(), 1);
         QDir::setCurrent(here);
     }
     {

@@ -18,6 +18,7 @@ private slots:
     void detailsListLessonsInDateOrder();
     void amountsUseTheLessonsOwnSinglePrecisionFee();
     void lessonWithoutAttendanceCountsOnce();
+    void sumsDoNotDependOnTheOrderRecordsWereMade();
     void removalKeepsOnlyLessonsWithAttendance();
     void timetableListsRunningCoursesWithStudents();
     void lessonTimeText_data();
@@ -266,6 +267,73 @@ void TestReportSums::lessonWithoutAttendanceCountsOnce() {
     QCOMPARE(s.rows[0].hours, 2.0);
     QCOMPARE(s.rows[0].amount, 0.0);
     QVERIFY(SumByStudent(Database(), range).rows.isEmpty());
+}
+
+void TestReportSums::sumsDoNotDependOnTheOrderRecordsWereMade() {
+    // Lessons recorded out of date order, lessons outside the range between
+    // them, a lesson without attendance, and an attendance recorded long
+    // after its lesson.
+    FreshDatabase fresh;
+    const auto t = AddTeacher(5, "周老師");
+    const auto sub = AddTeacher(6, "代課");
+    const auto c1 = AddCourse("C1", "化學", t);
+    const auto c2 = AddCourse("C2", "物理", t);
+    const auto s1 = AddStudent(1, "甲");
+    const auto s2 = AddStudent(2, "乙");
+    const auto s3 = AddStudent(3, "丙");
+    Attend(AddLesson(c1, t, At(2026, 3, 31, 10), 100, 2), s1);
+    const auto l3 = AddLesson(c2, sub, At(2026, 4, 20, 10), 150, 1.5f);
+    Attend(l3, s1);
+    Attend(l3, s2);
+    const auto l1 = AddLesson(c1, t, At(2026, 4, 5, 10), 100, 2);
+    Attend(l1, s3);
+    AddLesson(c1, t, At(2026, 4, 10, 10), 100, 2);
+    Attend(AddLesson(c2, t, At(2026, 5, 1, 10), 150, 1.5f), s2);
+    Attend(AddLesson(c1, t, At(2026, 4, 15, 10), 80, 2), s1);
+    Attend(l1, s2);
+    Database().commit();
+    const ReportRange april{At(2026, 4, 1), At(2026, 4, 30, 23, 59, 59)};
+
+    const LessonSummary courses = SumByCourse(Database(), april);
+    QCOMPARE(courses.rows.size(), 2);
+    QCOMPARE(courses.rows[0].oid, c1.oid);
+    QCOMPARE(courses.rows[0].lessons, 3);
+    QCOMPARE(courses.rows[0].people, 3);
+    QCOMPARE(courses.rows[0].hours, 6.0);
+    QCOMPARE(courses.rows[0].amount, 560.0); // 100 × 2 × 2 + 0 + 80 × 2
+    QCOMPARE(courses.rows[1].lessons, 1);
+    QCOMPARE(courses.rows[1].people, 2);
+    QCOMPARE(courses.rows[1].amount, 450.0);
+    QCOMPARE(courses.totals.amount, 1010.0);
+
+    const LessonSummary teachers = SumByTeacher(Database(), april);
+    QCOMPARE(teachers.rows.size(), 2);
+    QCOMPARE(rowOf(teachers, t.oid)->people, 3);
+    QCOMPARE(rowOf(teachers, sub.oid)->amount, 450.0);
+
+    const StudentSummary students = SumByStudent(Database(), april);
+    QCOMPARE(students.rows.size(), 3);
+    QCOMPARE(rowOf(students, s1.oid)->attendances, 2);
+    QCOMPARE(rowOf(students, s1.oid)->amount, 385.0); // 150 × 1.5 + 80 × 2
+    QCOMPARE(rowOf(students, s2.oid)->attendances, 2);
+    QCOMPARE(rowOf(students, s2.oid)->amount, 425.0);
+    QCOMPARE(rowOf(students, s3.oid)->attendances, 1);
+    QCOMPARE(students.totals.amount, courses.totals.amount);
+
+    // Every summary row is what its own detail adds up to.
+    for (const LessonSumRow& row : courses.rows)
+        QCOMPARE(CourseDetail(Database(), april, Reference<Course>(row.oid)).amount, row.amount);
+    for (const StudentSumRow& row : students.rows)
+        QCOMPARE(StudentDetail(Database(), april, Reference<Student>(row.oid)).amount, row.amount);
+
+    // A range holding only the lesson without attendance, and one holding none.
+    const ReportRange tenth{At(2026, 4, 10), At(2026, 4, 10, 23, 59, 59)};
+    QCOMPARE(SumByCourse(Database(), tenth).rows.size(), 1);
+    QCOMPARE(SumByCourse(Database(), tenth).rows[0].people, 0);
+    QVERIFY(SumByStudent(Database(), tenth).rows.isEmpty());
+    const ReportRange none{At(2026, 6, 1), At(2026, 6, 30)};
+    QVERIFY(SumByCourse(Database(), none).rows.isEmpty());
+    QVERIFY(SumByTeacher(Database(), none).rows.isEmpty());
 }
 
 void TestReportSums::removalKeepsOnlyLessonsWithAttendance() {

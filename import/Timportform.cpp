@@ -1,0 +1,348 @@
+#include "Timportform.h"
+
+#include "Csvreader.h"
+#include "Filedialogs.h"
+#include "Helpfiles.h"
+#include "Messageboxes.h"
+#include "Modalseam.h"
+#include "Platformseams.h"
+#include "Storecall.h"
+#include "Windowactions.h"
+#include "Windowplacement.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+const QString Chosen = "✓";
+const QString NotImported = "(不匯入)";
+
+QString captionOf(ImportKind kind) {
+    switch (kind) {
+    case ImportKind::Students:
+        return "匯入學生";
+    case ImportKind::Teachers:
+        return "匯入教師";
+    case ImportKind::Courses:
+        break;
+    }
+    return "匯入課堂";
+}
+
+// Columns of the preview before the fields: the row number, the mark of a
+// chosen row and the problems (in view without scrolling).
+constexpr int ChosenColumn = 1;
+constexpr int FirstFieldColumn = 3;
+
+} // namespace
+
+TImportForm::TImportForm(QWidget* owner, ImportKind kind) : QDialog(owner), kind_(kind) {
+    setObjectName("TImportForm");
+    setWindowTitle(captionOf(kind));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    Maximize(this);
+
+    auto* actionPanel = new QWidget(this);
+    actionPanel->setObjectName("actionPanel");
+    buildActionPanel(actionPanel);
+
+    mapping = new QTableWidget(0, 3, this);
+    mapping->setObjectName("mapping");
+    mapping->setHorizontalHeaderLabels({"檔案的欄", "第一行資料", "匯入到"});
+    mapping->verticalHeader()->hide();
+    mapping->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mapping->setColumnWidth(0, 120);
+    mapping->setColumnWidth(1, 120);
+    mapping->horizontalHeader()->setStretchLastSection(true);
+
+    grid = new StringGrid(this);
+    grid->setObjectName("grid");
+    grid->setDrawCellHook([this](QPainter* p, int col, int row, const QRect& rect, bool selected) {
+        const bool bad = row - 1 < rows_.size() && !rows_[row - 1].importable();
+        const QColor back = selected ? palette().highlight().color() : palette().base().color();
+        const QColor fore = selected ? palette().highlightedText().color()
+                            : bad    ? QColor(Qt::red)
+                                     : palette().text().color();
+        grid->drawCellText(p, rect, grid->cell(col, row), Qt::AlignLeft | Qt::AlignVCenter, back,
+                           fore);
+    });
+    connect(grid, &StringGrid::cellDoubleClicked, this,
+            [this](int, int row) { gridDblClick(row); });
+
+    auto* splitter = new QSplitter(this);
+    splitter->addWidget(mapping);
+    splitter->addWidget(grid);
+    splitter->setSizes({380, 1000});
+
+    summary = new QLabel(this);
+    summary->setObjectName("summary");
+    summary->setWordWrap(true);
+    summary->setText("按 [選擇檔案 F2] 選擇要匯入的 .xlsx 或 .csv 檔案.");
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 4);
+    column->addWidget(actionPanel);
+    column->addWidget(buildFilePanel());
+    column->addWidget(splitter, 1);
+    column->addWidget(summary);
+    fillGrid();
+}
+
+void TImportForm::buildActionPanel(QWidget* panel) {
+    panel->setFixedHeight(44);
+    openAction =
+        MakeAction(this, "openAction", "選擇檔案 F2", Qt::Key_F2, [this] { openActionExecute(); });
+    registerAction = MakeAction(this, "registerAction", "輸出名冊 F3", Qt::Key_F3,
+                                [this] { registerActionExecute(); });
+    importAction =
+        MakeAction(this, "importAction", "匯入 F4", Qt::Key_F4, [this] { importActionExecute(); });
+    exportAction = MakeAction(this, "exportAction", "輸出問題 F5", Qt::Key_F5,
+                              [this] { exportActionExecute(); });
+    closeAction = MakeAction(this, "closeAction", "關閉 Esc", Qt::Key_Escape,
+                             [this] { closeActionExecute(); });
+    MakeAction(this, "helpAction", "說明 F1", Qt::Key_F1, [] { OpenHelp("import.htm"); });
+    int left = 8;
+    for (auto [action, name] :
+         {std::pair{openAction, "openButton"}, std::pair{registerAction, "registerButton"},
+          std::pair{importAction, "importButton"}, std::pair{exportAction, "exportButton"},
+          std::pair{closeAction, "closeButton"}}) {
+        MakeActionButton(panel, name, action, left, 6, 110, 32);
+        left += 118;
+    }
+}
+
+QWidget* TImportForm::buildFilePanel() {
+    auto* panel = new QWidget(this);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->addWidget(new QLabel("檔案:", panel));
+    fileName = new QLabel(panel);
+    fileName->setObjectName("fileName");
+    row->addWidget(fileName, 1);
+    row->addWidget(new QLabel("CSV 編碼:", panel));
+    encoding = new QComboBox(panel);
+    encoding->setObjectName("encoding");
+    encoding->addItems({"自動", "UTF-8", "Big5 (950)"});
+    connect(encoding, &QComboBox::currentIndexChanged, this, [this] {
+        if (!path_.isEmpty())
+            readFile();
+    });
+    row->addWidget(encoding);
+    return panel;
+}
+
+bool TImportForm::openFile(const QString& path) {
+    SheetRows read;
+    const QString reason = ReadSheetFile(path, TextEncoding(encoding->currentIndex()), read);
+    if (!reason.isEmpty()) {
+        InfoBox(reason, this);
+        return false;
+    }
+    const ImportSheet sheet = SplitHeadings(read, kind_);
+    if (sheet.data.isEmpty()) {
+        InfoBox("檔案中沒有資料.", this);
+        return false;
+    }
+    path_ = path;
+    sheet_ = sheet;
+    columns_ = MatchColumns(kind_, sheet_);
+    fileName->setText(path);
+    fillMapping();
+    recheck();
+    return true;
+}
+
+void TImportForm::readFile() {
+    openFile(path_);
+}
+
+void TImportForm::openActionExecute() {
+    const QString path = OpenFileName(this, "選擇匯入的檔案", QString(),
+                                      "試算表或 CSV 檔案 (*.xlsx *.csv);;所有檔案 (*)");
+    if (!path.isEmpty())
+        openFile(path);
+}
+
+void TImportForm::fillMapping() {
+    const QSignalBlocker quiet(mapping);
+    mapping->setRowCount(sheet_.columnCount);
+    const QVector<ImportField>& fields = ImportFields(kind_);
+    const SheetRow& first = sheet_.data.first();
+    for (int c = 0; c < sheet_.columnCount; ++c) {
+        const QString heading = c < sheet_.headings.size() ? sheet_.headings[c].trimmed() : "";
+        mapping->setItem(
+            c, 0,
+            new QTableWidgetItem(heading.isEmpty() ? QString("第 %1 欄").arg(c + 1) : heading));
+        mapping->setItem(c, 1, new QTableWidgetItem(c < first.cells.size() ? first.cells[c] : ""));
+        auto* chooser = new QComboBox(mapping);
+        chooser->setObjectName(QString("field%1").arg(c));
+        chooser->addItem(NotImported);
+        for (const ImportField& f : fields)
+            chooser->addItem(f.label);
+        chooser->setCurrentIndex(columns_[c] + 1);
+        connect(chooser, &QComboBox::currentIndexChanged, this,
+                [this, c](int index) { mappingChange(c, index - 1); });
+        mapping->setCellWidget(c, 2, chooser);
+    }
+}
+
+void TImportForm::mappingChange(int column, int field) {
+    if (column < 0 || column >= columns_.size())
+        return;
+    columns_[column] = field;
+    if (auto* chooser = qobject_cast<QComboBox*>(mapping->cellWidget(column, 2))) {
+        const QSignalBlocker quiet(chooser);
+        chooser->setCurrentIndex(field + 1);
+    }
+    recheck();
+}
+
+QString TImportForm::mappingProblem() const {
+    return path_.isEmpty() ? QString() : MappingProblem(kind_, columns_);
+}
+
+void TImportForm::recheck() {
+    rows_.clear();
+    if (mappingProblem().isEmpty())
+        StoreCall(this, [&] { rows_ = ImportStore().check(kind_, sheet_, columns_); });
+    fillGrid();
+}
+
+void TImportForm::fillGrid() {
+    const QVector<ImportField>& fields = ImportFields(kind_);
+    grid->beginUpdate();
+    grid->setColCount(FirstFieldColumn + fields.size());
+    grid->setRowCount(1);
+    QStringList heading{"行", "匯入", "問題"};
+    QVector<int> widths{50, 40, 300};
+    for (const ImportField& f : fields) {
+        heading << f.label;
+        widths << (f.maxLength > 255 ? 160 : 90);
+    }
+    grid->setRowTexts(0, heading);
+    grid->setColWidths(widths);
+    for (const ImportRow& row : rows_)
+        grid->insertRow(grid->rowCount(),
+                        QStringList{QString::number(row.row), row.chosen ? Chosen : QString(),
+                                    row.problems.join(" ")} +
+                            row.values);
+    grid->endUpdate();
+    showSummary();
+}
+
+int TImportForm::chosenCount() const {
+    return std::count_if(rows_.begin(), rows_.end(), [](const ImportRow& r) { return r.chosen; });
+}
+
+int TImportForm::problemCount() const {
+    return std::count_if(rows_.begin(), rows_.end(),
+                         [](const ImportRow& r) { return !r.importable(); });
+}
+
+void TImportForm::showSummary() {
+    if (path_.isEmpty())
+        return;
+    const QString problem = mappingProblem();
+    summary->setStyleSheet(problem.isEmpty() && problemCount() == 0 ? "" : "color: red");
+    if (!problem.isEmpty()) {
+        summary->setText(problem);
+        return;
+    }
+    summary->setText(QString("共 %1 行資料: %2 行會匯入, %3 行有問題 (紅色, 不會匯入). "
+                             "雙擊一行可以選擇匯入或不匯入.")
+                         .arg(rows_.size())
+                         .arg(chosenCount())
+                         .arg(problemCount()));
+}
+
+void TImportForm::gridDblClick(int row) {
+    if (row < 1 || row > rows_.size() || !rows_[row - 1].importable())
+        return;
+    ImportRow& r = rows_[row - 1];
+    r.chosen = !r.chosen;
+    grid->setCell(ChosenColumn, row, r.chosen ? Chosen : QString());
+    showSummary();
+}
+
+void TImportForm::importActionExecute() {
+    if (path_.isEmpty()) {
+        InfoBox("請先選擇要匯入的檔案.", this);
+        return;
+    }
+    const QString problem = mappingProblem();
+    if (!problem.isEmpty()) {
+        InfoBox(problem, this);
+        return;
+    }
+    const int chosen = chosenCount();
+    if (chosen == 0) {
+        InfoBox("沒有可以匯入的資料.", this);
+        return;
+    }
+    if (!ConfirmBox(QString("匯入 %1 個資料嗎?").arg(chosen), this))
+        return;
+    ImportResult result;
+    if (!StoreCall(this, [&] { result = ImportStore().importRows(kind_, rows_); }))
+        return;
+    if (!result.refusal.isEmpty()) {
+        InfoBox(result.refusal + "\n沒有匯入任何資料.", this);
+        recheck();
+        return;
+    }
+    imported_ += result.imported;
+    InfoBox(QString("已匯入 %1 個資料, %2 行沒有匯入.").arg(result.imported).arg(result.skipped),
+            this);
+    recheck();
+}
+
+void TImportForm::exportActionExecute() {
+    if (problemCount() == 0) {
+        InfoBox("沒有有問題的資料.", this);
+        return;
+    }
+    writeTable("輸出有問題的資料", ProblemTable(kind_, rows_),
+               "%1 個有問題的資料已輸出到 %2, 開啟嗎?");
+}
+
+void TImportForm::registerActionExecute() {
+    QVector<QStringList> table;
+    if (StoreCall(this, [&] { table = ImportStore().registerTable(kind_); }))
+        writeTable("輸出名冊", table, "%1 個資料已輸出到 %2, 開啟嗎?");
+}
+
+void TImportForm::writeTable(const QString& caption, const QVector<QStringList>& table,
+                             const QString& question) {
+    const QString file = SaveFileName(this, caption, QString(), "Comma 分隔檔案 (*.csv)", ".csv");
+    if (file.isEmpty() || (QFile::exists(file) && !ConfirmBox("檔案已存在, 取代它嗎?", this)))
+        return;
+    const QString reason = WriteQuotedCsvFile(file, table);
+    if (!reason.isEmpty())
+        InfoBox(reason, this);
+    else if (ConfirmBox(question.arg(table.size() - 1).arg(file), this))
+        OpenWithDesktop(file);
+}
+
+void TImportForm::closeActionExecute() {
+    reject();
+}
+
+void TImportForm::reject() {
+    done(imported_ > 0 ? QDialog::Accepted : QDialog::Rejected);
+}
+
+bool RunImport(QWidget* owner, ImportKind kind) {
+    TImportForm form(owner, kind);
+    return ShowModal(&form) == QDialog::Accepted;
+}

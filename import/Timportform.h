@@ -1,0 +1,83 @@
+// The import window: the clerk picks a .xlsx or .csv file, sees how its
+// columns are matched to the register's fields and may change that, sees
+// every row with its problems in a preview grid, chooses the rows, and
+// confirms; nothing is written before. The import is one transaction, all
+// the chosen rows or none. The problem rows can be written to a file to be
+// put right in a spreadsheet program.
+#pragma once
+
+#include "Importstore.h"
+#include "Stringgrid.h"
+
+#include <QDialog>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QTableWidget;
+
+class TImportForm : public QDialog {
+    Q_OBJECT
+public:
+    TImportForm(QWidget* owner, ImportKind kind);
+
+    QAction* openAction;
+    QAction* registerAction;
+    QAction* importAction;
+    QAction* exportAction;
+    QAction* closeAction;
+    QLabel* fileName;
+    QComboBox* encoding;   // "自動", "UTF-8", "Big5 (950)"
+    QTableWidget* mapping; // one row a column of the file; column 2 holds the field chooser
+    StringGrid* grid;      // the preview: one row a data row of the file
+    QLabel* summary;
+
+    // Reads the file, proposes the mapping and checks the rows; false (after
+    // its message) when the file cannot be read.
+    bool openFile(const QString& path);
+    void openActionExecute();
+    // Writes the whole register, every field and the courses' students, to
+    // a .csv file that imports back as the same records.
+    void registerActionExecute();
+    void importActionExecute();
+    void exportActionExecute();
+    void closeActionExecute();
+    // The clerk chose another field for a column of the file.
+    void mappingChange(int column, int field);
+    // Takes a sound row out of the import or puts it back.
+    void gridDblClick(int row);
+
+    // Closing keeps the result: Accepted when rows were imported.
+    void reject() override;
+
+    const QVector<ImportRow>& rows() const { return rows_; }
+    // Rows written by this window since it opened.
+    int importedCount() const { return imported_; }
+
+private:
+    void buildActionPanel(QWidget* panel);
+    QWidget* buildFilePanel();
+    void readFile();
+    void fillMapping();
+    void recheck();
+    void fillGrid();
+    void showSummary();
+    QString mappingProblem() const;
+    int chosenCount() const;
+    int problemCount() const;
+    // Asks for a .csv file, writes the table there and offers to open it;
+    // question gets the count of rows and the file name.
+    void writeTable(const QString& caption, const QVector<QStringList>& table,
+                    const QString& question);
+
+    ImportKind kind_;
+    QString path_;
+    ImportSheet sheet_;
+    ColumnMapping columns_;
+    QVector<ImportRow> rows_;
+    int imported_ = 0;
+};
+
+// Opens the import window for a register over owner; true when rows were
+// imported (the list then refills).
+bool RunImport(QWidget* owner, ImportKind kind);

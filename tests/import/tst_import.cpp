@@ -1,0 +1,388 @@
+// The import window: the demonstration centre's registers written out and
+// read into an empty database give the same records; the program's own
+// list exports import back; the mapping, the choice of rows, the
+// confirmation and the counts; files that cannot be read.
+#include "Testsupport.h"
+
+#include "Cp950.h"
+#include "Demodata.h"
+#include "Filedialogs.h"
+#include "Platformseams.h"
+#include "Tcourselistform.h"
+#include "Timportform.h"
+#include "Tstudentlistform.h"
+#include "Tteacherlistform.h"
+#include "Velmocursor.h"
+#include "Velmodatabase.h"
+#include "Writetransaction.h"
+#include "Xlsxreader.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Every stored field of the three registers, references given as the
+// numbers of the records they point at, in number and code order.
+QStringList registerDump() {
+    QStringList out;
+    Read(Database(), [&] {
+        QHash<qint64, qint32> studentNumber, teacherNumber;
+        velmoCursor<Student> s;
+        s.select("ORDER BY id");
+        for (int i = 0; i < s.size(); ++i) {
+            const Student& r = s.records()[i];
+            studentNumber.insert(s.ids()[i].oid, r.id);
+            out << QStringList{QString::number(r.id),
+                               r.chineseName,
+                               r.tel1,
+                               r.tel2,
+                               r.tel3,
+                               r.fax,
+                               r.email,
+                               r.address,
+                               r.remark,
+                               r.schoolName,
+                               r.parentName,
+                               r.parentTel}
+                       .join('|');
+        }
+        velmoCursor<Teacher> t;
+        t.select("ORDER BY id");
+        for (int i = 0; i < t.size(); ++i) {
+            const Teacher& r = t.records()[i];
+            teacherNumber.insert(t.ids()[i].oid, r.id);
+            out << QStringList{QString::number(r.id),
+                               r.chineseName,
+                               r.tel1,
+                               r.tel2,
+                               r.tel3,
+                               r.fax,
+                               r.email,
+                               r.address,
+                               r.remark}
+                       .join('|');
+        }
+        velmoCursor<Course> c;
+        c.select("ORDER BY code");
+        for (const Course& r : c.records()) {
+            QStringList students;
+            for (const auto& ref : r.students)
+                students << QString::number(studentNumber.value(ref.oid));
+            out << QStringList{r.code,
+                               r.title,
+                               QString::number(r.startTime),
+                               QString::number(r.startDate),
+                               QString::number(r.completeDate),
+                               QString::number(r.hours),
+                               QString::number(r.hourlyRate),
+                               r.remark,
+                               QString::number(teacherNumber.value(r.teacher.oid)),
+                               students.join(' ')}
+                       .join('|');
+        }
+    });
+    return out;
+}
+
+qint64 count(const std::string& table) {
+    return Read(Database(), [&] { return Database().scalar("SELECT count(*) FROM " + table); })
+        .toLongLong();
+}
+
+QComboBox* fieldChooser(TImportForm& form, int column) {
+    return qobject_cast<QComboBox*>(form.mapping->cellWidget(column, 2));
+}
+
+// Imports a file through the window, confirming; returns the messages.
+QStringList importThroughWindow(ImportKind kind, const QString& path) {
+    ModalScript script;
+    script.yes().ok();
+    TImportForm form(nullptr, kind);
+    if (!form.openFile(path))
+        return script.messages;
+    for (const ImportRow& row : form.rows())
+        if (!row.importable())
+            qWarning("row %d: %s", row.row, qPrintable(row.problems.join(' ')));
+    form.importActionExecute();
+    return script.messages;
+}
+
+} // namespace
+
+class TestImport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void demonstrationCentreRoundTrip();
+    void listExportsImportBack();
+    void mappingChoiceAndConfirmation();
+    void problemRowsExported();
+    void filesThatCannotBeRead_data();
+    void filesThatCannotBeRead();
+    void big5FileRead();
+    void listsOpenTheImport();
+};
+
+void TestImport::demonstrationCentreRoundTrip() {
+    QTemporaryDir files;
+    QStringList before;
+    const QString names[] = {"teachers.csv", "students.csv", "courses.csv"};
+    const ImportKind kinds[] = {ImportKind::Teachers, ImportKind::Students, ImportKind::Courses};
+    {
+        FreshDatabase demo;
+        GenerateDemo(Database(), SmallDemo());
+        before = registerDump();
+        for (int k = 0; k < 3; ++k) {
+            ModalScript script;
+            script.no(); // do not open the file written
+            QueueFileAnswerForTest(files.filePath(names[k]));
+            TImportForm form(nullptr, kinds[k]);
+            form.registerActionExecute();
+            QVERIFY(QFile::exists(files.filePath(names[k])));
+        }
+    }
+    FreshDatabase empty;
+    const QStringList counts = {"已匯入 4 個資料, 0 行沒有匯入.", "已匯入 24 個資料, 0 行沒有匯入.",
+                                "已匯入 6 個資料, 0 行沒有匯入."};
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(importThroughWindow(kinds[k], files.filePath(names[k])).last(), counts[k]);
+    QCOMPARE(registerDump(), before);
+}
+
+void TestImport::listExportsImportBack() {
+    QTemporaryDir files;
+    QStringList studentsBefore, teachersBefore, coursesBefore;
+    {
+        FreshDatabase demo;
+        GenerateDemo(Database(), SmallDemo());
+        const auto exportFrom = [&](auto& list, const QString& name) {
+            ModalScript script;
+            script.no();
+            QueueFileAnswerForTest(files.filePath(name));
+            list.exportActionExecute();
+        };
+        TTeacherListForm teachers(nullptr);
+        exportFrom(teachers, "teachers.xlsx");
+        TStudentListForm students(nullptr);
+        exportFrom(students, "students.xlsx");
+        TCourseListForm courses(nullptr);
+        courses.notComplete->click(); // every course, completed or not
+        exportFrom(courses, "courses.xlsx");
+        // What the list exports carry: students and teachers without fax
+        // and school; courses without dates, remark and students.
+        for (const QString& line : registerDump()) {
+            QStringList f = line.split('|');
+            if (f.size() == 12) {
+                f[5].clear(), f[9].clear();
+                studentsBefore << f.join('|');
+            } else if (f.size() == 9) {
+                f[5].clear();
+                teachersBefore << f.join('|');
+            } else {
+                coursesBefore << QStringList{f[0], f[1], f[5], f[6], f[8]}.join('|');
+            }
+        }
+    }
+    FreshDatabase empty;
+    importThroughWindow(ImportKind::Teachers, files.filePath("teachers.xlsx"));
+    importThroughWindow(ImportKind::Students, files.filePath("students.xlsx"));
+    const QStringList messages =
+        importThroughWindow(ImportKind::Courses, files.filePath("courses.xlsx"));
+    QVERIFY2(messages.last().startsWith("已匯入"), qPrintable(messages.join('\n')));
+    QStringList students, teachers, courses;
+    for (const QString& line : registerDump()) {
+        const QStringList f = line.split('|');
+        if (f.size() == 12)
+            students << line;
+        else if (f.size() == 9)
+            teachers << line;
+        else
+            courses << QStringList{f[0], f[1], f[5], f[6], f[8]}.join('|');
+    }
+    QCOMPARE(students, studentsBefore);
+    QCOMPARE(teachers, teachersBefore);
+    QCOMPARE(courses, coursesBefore);
+}
+
+void TestImport::mappingChoiceAndConfirmation() {
+    FreshDatabase fresh;
+    QTemporaryDir files;
+    const QString path = files.filePath("s.csv");
+    writeBytes(path, "學號,姓名,手提\r\n1,陳大文,9123\r\n2,李小明,9456\r\n3,,9789\r\n");
+    ModalScript script;
+    TImportForm form(nullptr, ImportKind::Students);
+    QVERIFY(form.openFile(path));
+
+    // "學號" is no heading the import knows: nothing is checked until the
+    // clerk says which column holds the number.
+    QCOMPARE(form.summary->text(), QString("沒有欄位對應「編號」, 請選擇哪一欄是「編號」."));
+    QCOMPARE(form.grid->rowCount(), 1);
+    script.ok();
+    form.importActionExecute();
+    QCOMPARE(script.messages.last(), form.summary->text());
+
+    fieldChooser(form, 0)->setCurrentIndex(1); // 編號
+    fieldChooser(form, 2)->setCurrentIndex(3); // 電話一
+    QCOMPARE(form.grid->rowCount(), 4);
+    QCOMPARE(form.grid->cell(0, 3), QString("4"));
+    QCOMPARE(form.grid->cell(2, 3), QString("缺少名稱."));
+    QCOMPARE(form.grid->cell(5, 1), QString("9123"));
+
+    // The clerk leaves 李小明 out; declining the question writes nothing.
+    form.gridDblClick(2);
+    form.gridDblClick(3); // a problem row cannot be chosen
+    QCOMPARE(form.grid->cell(1, 2), QString());
+    QCOMPARE(form.grid->cell(1, 3), QString());
+    script.no();
+    form.importActionExecute();
+    QCOMPARE(script.messages.last(), QString("匯入 1 個資料嗎?"));
+    QCOMPARE(count("Student"), 0);
+
+    script.yes().ok();
+    form.importActionExecute();
+    QCOMPARE(script.messages.last(), QString("已匯入 1 個資料, 2 行沒有匯入."));
+    QCOMPARE(count("Student"), 1);
+    // Checked again: the imported row is now in the register.
+    QCOMPARE(form.grid->cell(2, 1), QString("編號 1 已存在."));
+    QCOMPARE(form.grid->cell(1, 2), QString("✓"));
+    QCOMPARE(form.result(), 0);
+    form.closeActionExecute();
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+}
+
+void TestImport::problemRowsExported() {
+    FreshDatabase fresh;
+    QTemporaryDir files;
+    const QString path = files.filePath("t.csv");
+    writeBytes(path, "編號,名稱,地址\n7,王老師,\"九龍, 旺角\"\n7,李老師,\nx,張老師,\n8,何老師,\n");
+    ModalScript script;
+    TImportForm form(nullptr, ImportKind::Teachers);
+    QVERIFY(form.openFile(path));
+    const QString out = files.filePath("problems.csv");
+    QueueFileAnswerForTest(out);
+    QString opened;
+    SetOpenHandlerForTest([&](const QString& p) { opened = p; });
+    script.yes();
+    form.exportActionExecute();
+    SetOpenHandlerForTest(nullptr);
+    QCOMPARE(script.messages.last(), "3 個有問題的資料已輸出到 " + out + ", 開啟嗎?");
+    QCOMPARE(opened, out);
+    SheetRows rows;
+    QCOMPARE(ReadSheetFile(out, TextEncoding::Detect, rows), QString());
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[0].cells.first(), QString("行"));
+    QCOMPARE(rows[0].cells.last(), QString("問題"));
+    QCOMPARE(rows[1].cells.mid(0, 3), QStringList({"2", "7", "王老師"}));
+    QCOMPARE(rows[1].cells.last(), QString("編號 7 在檔案中重複 (第 2, 3 行)."));
+    QCOMPARE(rows[3].cells.last(), QString("編號 'x' 不是整數."));
+    QVERIFY(rows[1].cells.contains("九龍, 旺角"));
+}
+
+void TestImport::filesThatCannotBeRead_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0", 18)
+                               << "這檔案不是試算表 (.xlsx) 或 CSV 檔案.";
+    QTest::newRow("a zip that is no workbook")
+        << QByteArray("PK\x03\x04garbage", 11) << "這檔案不是試算表 (.xlsx) 檔案.";
+    QTest::newRow("headings only") << QByteArray("編號,名稱\r\n\r\n") << "檔案中沒有資料.";
+    QTest::newRow("cut inside a quote")
+        << QByteArray("編號,名稱\n1,\"陳") << "檔案不完整: 第 2 行的引號沒有結束, 檔案可能被截斷.";
+}
+
+void TestImport::filesThatCannotBeRead() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    FreshDatabase fresh;
+    QTemporaryDir files;
+    const QString good = files.filePath("good.csv");
+    writeBytes(good, "編號,名稱\n1,陳大文\n");
+    const QString bad = files.filePath("bad.xlsx");
+    writeBytes(bad, bytes);
+    ModalScript script;
+    TImportForm form(nullptr, ImportKind::Students);
+    QVERIFY(form.openFile(good));
+    script.ok();
+    QVERIFY(!form.openFile(bad));
+    QCOMPARE(script.messages, QStringList{message});
+    // The file read before stays in the window.
+    QCOMPARE(form.fileName->text(), good);
+    QCOMPARE(form.grid->cell(4, 1), QString("陳大文"));
+    QCOMPARE(count("Student"), 0);
+}
+
+void TestImport::big5FileRead() {
+    FreshDatabase fresh;
+    QTemporaryDir files;
+    const QString path = files.filePath("old.csv");
+    writeBytes(path, ToCp950("編號,名稱,家長名稱\r\n5,陳大文,陳父\r\n"));
+    ModalScript script;
+    TImportForm form(nullptr, ImportKind::Students);
+    QVERIFY(form.openFile(path));
+    QCOMPARE(form.grid->cell(4, 1), QString("陳大文"));
+    // Read as UTF-8 on the clerk's word, the file is refused with the reason;
+    // the rows read before stay.
+    script.ok();
+    form.encoding->setCurrentIndex(1);
+    QCOMPARE(script.messages.last(),
+             QString("檔案的文字不是 UTF-8 編碼, 請選擇 Big5 (950) 編碼再試."));
+    QCOMPARE(form.grid->cell(4, 1), QString("陳大文"));
+}
+
+void TestImport::listsOpenTheImport() {
+    FreshDatabase fresh;
+    QTemporaryDir files;
+    const QString teachers = files.filePath("t.csv"), courses = files.filePath("c.csv");
+    writeBytes(teachers, "編號,名稱\n7,王老師\n");
+    writeBytes(courses, "編號,名稱,教師編號\nM1,數學,7\n");
+    // F6 opens the import window over the list; after an import the list
+    // shows the new rows. In choosing mode the key does nothing.
+    const auto importInto = [&](QDialog& list, const QString& file) {
+        ModalScript script;
+        script
+            .then([&](QDialog* d) {
+                auto* form = qobject_cast<TImportForm*>(d);
+                if (!form || !form->openFile(file))
+                    return int(QDialog::Rejected);
+                form->importActionExecute();
+                form->closeActionExecute();
+                return form->result();
+            })
+            .yes()
+            .ok();
+        list.show();
+        QApplication::setActiveWindow(&list);
+        PressKey(&list, Qt::Key_F6);
+        QCOMPARE(script.pending(), 0);
+    };
+    TTeacherListForm teacherList(nullptr);
+    QCOMPARE(teacherList.findChild<QPushButton*>("importButton")->text(), QString("匯入 F6"));
+    importInto(teacherList, teachers);
+    QCOMPARE(teacherList.grid->cell(2, 1), QString("王老師"));
+    TCourseListForm courseList(nullptr);
+    importInto(courseList, courses);
+    QCOMPARE(courseList.grid->cell(1, 1), QString("M1"));
+
+    TStudentListForm chooser(nullptr, true);
+    chooser.show();
+    ModalScript none; // any dialog shown fails the test
+    QApplication::setActiveWindow(&chooser);
+    PressKey(&chooser, Qt::Key_F6);
+    QVERIFY(!chooser.findChild<QPushButton*>("importButton")->isVisible());
+}
+
+QTEST_MAIN(TestImport)
+#include "tst_import.moc"

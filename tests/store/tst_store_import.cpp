@@ -1,0 +1,516 @@
+// Reading registers from .xlsx and comma-separated files, matching their
+// columns, checking their rows, and writing the chosen rows all or none.
+#include "Storetestsupport.h"
+#include "Xlsxfixture.h"
+
+#include "Cp950.h"
+#include "Csvreader.h"
+#include "Importstore.h"
+#include "Velmocursor.h"
+#include "Velmodatabase.h"
+#include "Writetransaction.h"
+#include "Xlsxreader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+SheetRows rowsOf(const QVector<QStringList>& table) {
+    SheetRows rows;
+    for (int i = 0; i < table.size(); ++i)
+        rows << SheetRow{i + 1, table[i]};
+    return rows;
+}
+
+QVector<ImportRow> checkTable(ImportKind kind, const QVector<QStringList>& table) {
+    const ImportSheet sheet = SplitHeadings(rowsOf(table), kind);
+    return ImportStore().check(kind, sheet, MatchColumns(kind, sheet));
+}
+
+qint64 count(const std::string& table) {
+    return Database().scalar("SELECT count(*) FROM " + table).toLongLong();
+}
+
+Reference<Teacher> addTeacher(qint32 id, const QString& name) {
+    Teacher t;
+    t.id = id;
+    t.chineseName = name;
+    return Write(Database(), [&] { return Database().insert(t); });
+}
+
+Reference<Student> addStudent(qint32 id, const QString& name) {
+    Student s;
+    s.id = id;
+    s.chineseName = name;
+    return Write(Database(), [&] { return Database().insert(s); });
+}
+
+QString cellXml(const QString& ref, const QString& inner, const QString& attrs = QString()) {
+    return QString("<c r=\"%1\"%2>%3</c>").arg(ref, attrs, inner);
+}
+
+} // namespace
+
+class TestStoreImport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void csvFieldsAndLines_data();
+    void csvFieldsAndLines();
+    void csvEncodings();
+    void csvRefusals_data();
+    void csvRefusals();
+    void quotedCsvReadsBackUnchanged();
+
+    void xlsxCellKinds();
+    void xlsxRefusals_data();
+    void xlsxRefusals();
+
+    void headingsAndMapping();
+    void mappingProblems();
+
+    void personRowProblems_data();
+    void personRowProblems();
+    void courseRowProblems_data();
+    void courseRowProblems();
+    void courseEnrolmentInNumberOrder();
+
+    void importWritesChosenRowsOnly();
+    void importRefusedWholeWhenRegisterChanged();
+    void registerTableImportsBackUnchanged();
+};
+
+void TestStoreImport::csvFieldsAndLines_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::newRow("CR LF, last line without end")
+        << "編號,名稱\r\n1,陳大文" << QList<QStringList>{{"編號", "名稱"}, {"1", "陳大文"}}
+        << QList<int>{1, 2};
+    QTest::newRow("quotes hold comma, quote and line break; row numbers count records")
+        << "1,\"九龍, 旺角\",\"說 \"\"你好\"\"\"\n2,\"第一行\r\n第二行\",x\n3,,\n"
+        << QList<QStringList>{{"1", "九龍, 旺角", "說 \"你好\""},
+                              {"2", "第一行\r\n第二行", "x"},
+                              {"3", "", ""}}
+        << QList<int>{1, 2, 3};
+    QTest::newRow("semicolons when the first line has no comma")
+        << "編號;名稱\n7;李小明\n"
+        << QList<QStringList>{{"編號", "名稱"}, {"7", "李小明"}} << QList<int>{1, 2};
+    QTest::newRow("blank line keeps the numbering")
+        << "a\n\nb\n"
+        << QList<QStringList>{{"a"}, {""}, {"b"}} << QList<int>{1, 2, 3};
+}
+
+void TestStoreImport::csvFieldsAndLines() {
+    QFETCH(QString, text);
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(QList<int>, numbers);
+    SheetRows read;
+    QCOMPARE(ParseCsvText(text, read), QString());
+    QCOMPARE(read.size(), rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(read[i].cells, rows[i]);
+        QCOMPARE(read[i].number, numbers[i]);
+    }
+}
+
+void TestStoreImport::csvEncodings() {
+    QTemporaryDir dir;
+    const QString text = "編號,名稱\r\n1,陳大文\r\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        TextEncoding encoding;
+    };
+    const QList<Case> cases = {
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + text.toUtf8(), TextEncoding::Detect},
+        {"UTF-8 without mark", text.toUtf8(), TextEncoding::Detect},
+        {"Big5 detected", ToCp950(text), TextEncoding::Detect},
+        {"Big5 chosen", ToCp950(text), TextEncoding::Cp950},
+        {"mark wins over a wrong choice", "\xEF\xBB\xBF" + text.toUtf8(), TextEncoding::Cp950},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath("f.csv");
+        writeBytes(path, c.bytes);
+        SheetRows rows;
+        QVERIFY2(ReadSheetFile(path, c.encoding, rows).isEmpty(), c.name);
+        QCOMPARE(rows.size(), 2);
+        QVERIFY2(rows[1].cells == QStringList({"1", "陳大文"}), c.name);
+    }
+}
+
+void TestStoreImport::csvRefusals_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("reason");
+    const QByteArray big5 = ToCp950("編號,名稱\n1,陳大文\n");
+    QTest::newRow("Big5 read as UTF-8") << big5 << int(TextEncoding::Utf8) << "不是 UTF-8";
+    QTest::newRow("picture bytes") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
+                                   << int(TextEncoding::Detect) << "不是試算表";
+    QTest::newRow("neither UTF-8 nor Big5")
+        << QByteArray("1,\xFF\xFF\xFF\n") << int(TextEncoding::Detect)
+        << "既不是 UTF-8 也不是 Big5";
+    QTest::newRow("cut inside a quoted field")
+        << QByteArray("編號,地址\n1,ok\n2,\"九龍\n旺") << int(TextEncoding::Detect)
+        << "第 3 行的引號沒有結束";
+}
+
+void TestStoreImport::csvRefusals() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, encoding);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.csv");
+    writeBytes(path, bytes);
+    SheetRows rows;
+    const QString got = ReadSheetFile(path, TextEncoding(encoding), rows);
+    QVERIFY2(got.contains(reason), qPrintable(got));
+}
+
+void TestStoreImport::quotedCsvReadsBackUnchanged() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.csv");
+    const QVector<QStringList> table = {
+        {"編號", "地址"}, {"1", "九龍, 旺角\r\n\"三樓\""}, {"2", ""}, {"3", " 前後空白 "}};
+    QCOMPARE(WriteQuotedCsvFile(path, table), QString());
+    SheetRows rows;
+    QCOMPARE(ReadSheetFile(path, TextEncoding::Detect, rows), QString());
+    QCOMPARE(rows.size(), table.size());
+    for (int i = 0; i < table.size(); ++i)
+        QCOMPARE(rows[i].cells, table[i]);
+}
+
+void TestStoreImport::xlsxCellKinds() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kinds.xlsx");
+    // Styles: 0 general, 1 built-in date (14), 2 built-in time (20),
+    // 3 custom Chinese date, 4 custom time with a locale tag, 5 date-time (22).
+    const QString xfs = "<xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"20\"/>"
+                        "<xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf numFmtId=\"22\"/>";
+    const QString shared = "<si><t>名稱</t></si><si><r><t>陳</t></r><r><t xml:space=\"preserve\">"
+                           "大文 </t></r><rPh><t>ちん</t></rPh></si>";
+    const QString sheet =
+        "<row r=\"2\">" + cellXml("A2", "<v>0</v>", " t=\"s\"") +
+        cellXml("C2", "<is><t>行內</t></is>", " t=\"inlineStr\"") +
+        "</row>"
+        "<row r=\"3\">" +
+        cellXml("A3", "<v>1</v>", " t=\"s\"") + cellXml("B3", "<v>42</v>") +
+        cellXml("C3", "<v>1.5</v>", " s=\"0\"") + cellXml("D3", "<v>46266</v>", " s=\"1\"") +
+        cellXml("E3", "<v>0.6875</v>", " s=\"2\"") + cellXml("F3", "<v>46266</v>", " s=\"3\"") +
+        cellXml("G3", "<v>0.375</v>", " s=\"4\"") + cellXml("H3", "<v>46266.5</v>", " s=\"5\"") +
+        cellXml("I3", "<v>1</v>", " t=\"b\"") +
+        cellXml("J3", "<f>A1</f><v>算出</v>", " t=\"str\"") +
+        cellXml("K3", "<v>0.30000000000000004</v>") + "</row>";
+    WriteZipForTest(path, WorkbookMembers(sheet, shared, xfs));
+    SheetRows rows;
+    QCOMPARE(ReadSheetFile(path, TextEncoding::Detect, rows), QString());
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].number, 2); // the empty first row keeps the numbering
+    QCOMPARE(rows[0].cells, QStringList({"名稱", "", "行內"}));
+    QCOMPARE(rows[1].number, 3);
+    QCOMPARE(rows[1].cells,
+             QStringList({"陳大文 ", "42", "1.5", "2026-09-01", "16:30", "2026-09-01", "09:00",
+                          "2026-09-01 12:00", "TRUE", "算出", "0.3"}));
+
+    // The 1904 date system counts from 1904-01-01.
+    WriteZipForTest(
+        path, WorkbookMembers("<row r=\"1\">" + cellXml("A1", "<v>0</v>", " s=\"1\"") + "</row>",
+                              QString(), xfs, true));
+    QCOMPARE(ReadSheetFile(path, TextEncoding::Detect, rows), QString());
+    QCOMPARE(rows[0].cells, QStringList({"1904-01-01"}));
+}
+
+void TestStoreImport::xlsxRefusals_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("zip without a workbook") << "nobook"
+                                            << "不是試算表 (.xlsx)";
+    QTest::newRow("cut short") << "cut"
+                               << "不完整或已損壞";
+    QTest::newRow("broken sheet XML") << "badxml"
+                                      << "不完整或已損壞";
+    QTest::newRow("shared string out of range") << "badindex"
+                                                << "不完整或已損壞";
+}
+
+void TestStoreImport::xlsxRefusals() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.xlsx");
+    QString rowsXml;
+    for (int r = 1; r <= 400; ++r)
+        rowsXml += QString("<row r=\"%1\"><c r=\"A%1\"><v>%1</v></c><c r=\"B%1\" t=\"inlineStr\">"
+                           "<is><t>學生 %1 的名字</t></is></c></row>")
+                       .arg(r);
+    if (kind == "nobook") {
+        WriteZipForTest(path, {{"word/document.xml", "<w/>"}});
+    } else if (kind == "badxml") {
+        WriteZipForTest(path, WorkbookMembers("<row r=\"1\"><c r=\"A1\"><v>1</v></row>"));
+    } else if (kind == "badindex") {
+        WriteZipForTest(path, WorkbookMembers("<row r=\"1\">" +
+                                                  cellXml("A1", "<v>3</v>", " t=\"s\"") + "</row>",
+                                              "<si><t>only</t></si>"));
+    } else {
+        WriteZipForTest(path, WorkbookMembers(rowsXml));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(f.size() / 2));
+    }
+    SheetRows rows;
+    const QString got = ReadSheetFile(path, TextEncoding::Detect, rows);
+    QVERIFY2(got.contains(reason), qPrintable(got));
+    QVERIFY(rows.isEmpty());
+}
+
+void TestStoreImport::headingsAndMapping() {
+    // Loose headings: colons, blanks, English names, the course list's own.
+    ImportSheet sheet = SplitHeadings(
+        rowsOf({{"", ""}, {" 編號: ", "Name", "電郵", "不明", "家長名稱："}, {"1", "甲"}}),
+        ImportKind::Students);
+    QCOMPARE(sheet.headingRow, 2);
+    QCOMPARE(sheet.data.size(), 1);
+    QCOMPARE(MatchColumns(ImportKind::Students, sheet), ColumnMapping({0, 1, 6, -1, 10}));
+
+    sheet = SplitHeadings(rowsOf({{"編號", "名稱", "教師", "時間", "小時", "$/小時"}}),
+                          ImportKind::Courses);
+    QCOMPARE(MatchColumns(ImportKind::Courses, sheet), ColumnMapping({0, 1, 2, 3, 4, 5}));
+
+    // The student export leaves its first row empty and writes no headings:
+    // number, name, three telephones, e-mail, parent, parent's telephone,
+    // address, remark.
+    sheet = SplitHeadings(
+        rowsOf({{}, {"1", "陳大文", "1", "2", "3", "a@b", "陳父", "9", "九龍", "備"}}),
+        ImportKind::Students);
+    QCOMPARE(sheet.headingRow, 0);
+    QCOMPARE(sheet.data.first().number, 2);
+    QCOMPARE(MatchColumns(ImportKind::Students, sheet),
+             ColumnMapping({0, 1, 2, 3, 4, 6, 10, 11, 7, 8}));
+    sheet = SplitHeadings(rowsOf({{}, {"1", "王", "1", "2", "3", "a@b", "地", "備"}}),
+                          ImportKind::Teachers);
+    QCOMPARE(MatchColumns(ImportKind::Teachers, sheet), ColumnMapping({0, 1, 2, 3, 4, 6, 7, 8}));
+}
+
+void TestStoreImport::mappingProblems() {
+    QCOMPARE(MappingProblem(ImportKind::Students, {0, 1, -1}), QString());
+    QCOMPARE(MappingProblem(ImportKind::Students, {0, -1}),
+             QString("沒有欄位對應「名稱」, 請選擇哪一欄是「名稱」."));
+    QCOMPARE(MappingProblem(ImportKind::Students, {0, 1, 1}),
+             QString("「名稱」對應了多於一欄, 請只選一欄."));
+    QCOMPARE(MappingProblem(ImportKind::Courses, {0, 1}),
+             QString("沒有欄位對應「教師編號」, 請選擇哪一欄是「教師編號」."));
+}
+
+void TestStoreImport::personRowProblems_data() {
+    QTest::addColumn<QStringList>("row");
+    QTest::addColumn<QString>("problem"); // empty: the row is importable
+    QTest::newRow("sound") << QStringList{"5", "陳大文"} << "";
+    QTest::newRow("name with blanks kept") << QStringList{" 6 ", " 陳 "} << "";
+    QTest::newRow("missing name") << QStringList{"5", "  "} << "缺少名稱.";
+    QTest::newRow("missing number") << QStringList{"", "陳大文"} << "缺少編號.";
+    QTest::newRow("fraction") << QStringList{"5.5", "陳大文"} << "編號 '5.5' 不是整數.";
+    QTest::newRow("letters") << QStringList{"A5", "陳大文"} << "編號 'A5' 不是整數.";
+    QTest::newRow("beyond 32 bits")
+        << QStringList{"4294967296", "陳"} << "編號 '4294967296' 不是整數.";
+    QTest::newRow("in the register") << QStringList{"1", "陳大文"} << "編號 1 已存在.";
+    QTest::newRow("name too long")
+        << QStringList{"5", QString(256, u'陳')} << "「名稱」太長 (256 字, 最多 255 字).";
+    QTest::newRow("address may be long") << QStringList{"5", "陳", QString(5000, 'x')} << "";
+}
+
+void TestStoreImport::personRowProblems() {
+    QFETCH(QStringList, row);
+    QFETCH(QString, problem);
+    FreshDatabase fresh;
+    addStudent(1, "已有");
+    const QVector<ImportRow> rows =
+        checkTable(ImportKind::Students, {{"編號", "名稱", "地址"}, row});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].row, 2);
+    QCOMPARE(rows[0].problems, problem.isEmpty() ? QStringList() : QStringList{problem});
+    QCOMPARE(rows[0].chosen, problem.isEmpty());
+    if (problem.isEmpty())
+        QCOMPARE(rows[0].student.chineseName, row[1]);
+}
+
+void TestStoreImport::courseRowProblems_data() {
+    QTest::addColumn<QStringList>("row");
+    QTest::addColumn<QString>("problem");
+    // code, title, teacher, time, hours, fee, start, completion, students
+    QTest::newRow("sound") << QStringList{"m1",  "數學",       "7 王老師",  "9:05", "1.5",
+                                          "120", "2026-09-01", "2027/6/30", "2 1"}
+                           << "";
+    QTest::newRow("empty time, numbers and dates take defaults")
+        << QStringList{"M2", "數學", "7", "", "", "", "", "", ""} << "";
+    QTest::newRow("missing title") << QStringList{"M2", "", "7"} << "缺少名稱.";
+    QTest::newRow("missing code") << QStringList{" ", "數學", "7"} << "缺少編號.";
+    QTest::newRow("missing teacher") << QStringList{"M2", "數學", ""} << "缺少教師編號.";
+    QTest::newRow("unknown teacher") << QStringList{"M2", "數學", "8"} << "教師編號 8 不存在.";
+    QTest::newRow("teacher not a number")
+        << QStringList{"M2", "數學", "王老師"} << "教師編號 '王老師' 不是整數.";
+    QTest::newRow("hour 24") << QStringList{"M2", "數學", "7", "24:00"}
+                             << "上課時間 '24:00' 錯誤, 需要 'HH:MM' 格式.";
+    QTest::newRow("minute 60") << QStringList{"M2", "數學", "7", "9:60"}
+                               << "上課時間 '9:60' 錯誤, 需要 'HH:MM' 格式.";
+    QTest::newRow("bad hours") << QStringList{"M2", "數學", "7", "", "兩"}
+                               << "小時 '兩' 不是正確的數字.";
+    QTest::newRow("negative fee") << QStringList{"M2", "數學", "7", "", "", "-3"}
+                                  << "費用/小時 '-3' 不是正確的數字.";
+    QTest::newRow("30 February") << QStringList{"M2", "數學", "7", "", "", "", "2026-02-30"}
+                                 << "開始日期 '2026-02-30' 錯誤, 需要 'YYYY-MM-DD' 格式.";
+    QTest::newRow("completion before start")
+        << QStringList{"M2", "數學", "7", "", "", "", "2026-09-01", "2026-08-31"}
+        << "完結日期早於開始日期.";
+    QTest::newRow("unknown student")
+        << QStringList{"M2", "數學", "7", "", "", "", "", "", "1 9"} << "學生編號 9 不存在.";
+    QTest::newRow("code in the register, any case")
+        << QStringList{"a1", "數學", "7"} << "編號 A1 已存在.";
+}
+
+void TestStoreImport::courseRowProblems() {
+    QFETCH(QStringList, row);
+    QFETCH(QString, problem);
+    FreshDatabase fresh;
+    const Reference<Teacher> t = addTeacher(7, "王老師");
+    addStudent(1, "甲");
+    addStudent(2, "乙");
+    Course existing;
+    existing.code = "A1";
+    existing.title = "已有";
+    existing.teacher = t;
+    Write(Database(), [&] { Database().insert(existing); });
+    const QVector<ImportRow> rows = checkTable(
+        ImportKind::Courses,
+        {{"編號", "名稱", "教師", "時間", "小時", "費用/小時", "開始日期", "完結日期", "學生"},
+         row});
+    QCOMPARE(rows[0].problems, problem.isEmpty() ? QStringList() : QStringList{problem});
+    if (problem.isEmpty())
+        QCOMPARE(rows[0].course.teacher, t);
+}
+
+void TestStoreImport::courseEnrolmentInNumberOrder() {
+    FreshDatabase fresh;
+    addTeacher(7, "王老師");
+    const Reference<Student> s1 = addStudent(1, "甲"), s2 = addStudent(2, "乙"),
+                             s3 = addStudent(30, "丙");
+    const QVector<ImportRow> rows = checkTable(
+        ImportKind::Courses,
+        {{"編號", "名稱", "教師編號", "上課時間 (HH:MM):", "開始日期", "完結日期", "學生編號"},
+         {"B1", "英文", "7", "16:30", "2026-09-01", "2027-06-30", "30, 2、1 2"}});
+    QVERIFY(rows[0].importable());
+    const Course& c = rows[0].course;
+    QCOMPARE(c.students, QVector<Reference<Student>>({s1, s2, s3}));
+    QCOMPARE(c.startDate, QDateTime(QDate(2026, 9, 1), QTime(0, 0)).toSecsSinceEpoch());
+    QCOMPARE(c.startTime, QDateTime(QDate(2026, 9, 1), QTime(16, 30)).toSecsSinceEpoch());
+    QCOMPARE(c.completeDate, QDateTime(QDate(2027, 6, 30), QTime(23, 59, 59)).toSecsSinceEpoch());
+}
+
+void TestStoreImport::importWritesChosenRowsOnly() {
+    FreshDatabase fresh;
+    QVector<ImportRow> rows = checkTable(
+        ImportKind::Students,
+        {{"編號", "名稱"}, {"1", "甲"}, {"2", ""}, {"3", "丙"}, {"3", "丁"}, {"4", "戊"}});
+    QCOMPARE(rows[1].problems, QStringList{"缺少名稱."});
+    QCOMPARE(rows[2].problems, QStringList{"編號 3 在檔案中重複 (第 4, 5 行)."});
+    QCOMPARE(rows[3].problems, rows[2].problems);
+    rows[4].chosen = false; // the clerk left one sound row out
+    const ImportResult result = ImportStore().importRows(ImportKind::Students, rows);
+    QCOMPARE(result.refusal, QString());
+    QCOMPARE(result.imported, 1);
+    QCOMPARE(result.skipped, 4);
+    velmoCursor<Student> c;
+    QCOMPARE(Read(Database(), [&] { return c.select("ORDER BY id"); }), 1);
+    QCOMPARE(c->chineseName, QString("甲"));
+}
+
+void TestStoreImport::importRefusedWholeWhenRegisterChanged() {
+    FreshDatabase fresh;
+    const Reference<Teacher> t = addTeacher(7, "王老師");
+    QVector<ImportRow> rows =
+        checkTable(ImportKind::Teachers, {{"編號", "名稱"}, {"1", "甲"}, {"2", "乙"}});
+    QVERIFY(rows[0].chosen && rows[1].chosen);
+    addTeacher(2, "同時加入的");
+    ImportResult result = ImportStore().importRows(ImportKind::Teachers, rows);
+    QCOMPARE(result.refusal, QString("第 3 行: 編號 2 已存在."));
+    QCOMPARE(result.imported, 0);
+    QCOMPARE(count("Teacher"), 2);
+
+    // A course whose teacher was deleted after the check: nothing written.
+    rows = checkTable(ImportKind::Courses,
+                      {{"編號", "名稱", "教師編號"}, {"C1", "一", "7"}, {"C2", "二", "7"}});
+    Write(Database(), [&] { Database().remove(t); });
+    result = ImportStore().importRows(ImportKind::Courses, rows);
+    QCOMPARE(result.refusal, QString("第 2 行: 教師編號 7 不存在."));
+    QCOMPARE(count("Course"), 0);
+}
+
+void TestStoreImport::registerTableImportsBackUnchanged() {
+    QVector<QStringList> students, teachers, courses;
+    {
+        FreshDatabase fresh;
+        Student s;
+        s.id = 12;
+        s.chineseName = " 陳大文 ";
+        s.tel1 = "2345 6789";
+        s.fax = "2345 0000";
+        s.email = "tai@example.com";
+        s.address = "九龍, 旺角\n三樓 \"A\" 室";
+        s.remark = "第一行\r\n第二行";
+        s.schoolName = "明德中學";
+        s.parentName = "陳父";
+        s.parentTel = "9123 4567";
+        Write(Database(), [&] { Database().insert(s); });
+        addStudent(3, "李小明");
+        const Reference<Teacher> t = addTeacher(7, "王老師");
+        Course c;
+        c.code = "M101";
+        c.title = "中三數學";
+        c.teacher = t;
+        c.startDate = QDateTime(QDate(2026, 9, 1), QTime(0, 0)).toSecsSinceEpoch();
+        c.startTime = QDateTime(QDate(2026, 9, 1), QTime(16, 30)).toSecsSinceEpoch();
+        c.completeDate = QDateTime(QDate(2027, 6, 30), QTime(23, 59, 59)).toSecsSinceEpoch();
+        c.hours = 1.5f;
+        c.hourlyRate = 0.1f;
+        c.remark = "逢星期二";
+        velmoCursor<Student> all;
+        Read(Database(), [&] { all.select("ORDER BY id"); });
+        c.students = {all.ids()[0], all.ids()[1]};
+        Write(Database(), [&] { Database().insert(c); });
+        ImportStore store;
+        students = store.registerTable(ImportKind::Students);
+        teachers = store.registerTable(ImportKind::Teachers);
+        courses = store.registerTable(ImportKind::Courses);
+    }
+    FreshDatabase empty;
+    QTemporaryDir dir;
+    for (const auto& [kind, table] :
+         {std::pair{ImportKind::Teachers, teachers}, std::pair{ImportKind::Students, students},
+          std::pair{ImportKind::Courses, courses}}) {
+        // Through a file, as the clerk would move it.
+        const QString path = dir.filePath("register.csv");
+        QCOMPARE(WriteQuotedCsvFile(path, table), QString());
+        SheetRows read;
+        QCOMPARE(ReadSheetFile(path, TextEncoding::Detect, read), QString());
+        const ImportSheet sheet = SplitHeadings(read, kind);
+        const QVector<ImportRow> rows = ImportStore().check(kind, sheet, MatchColumns(kind, sheet));
+        for (const ImportRow& row : rows)
+            QVERIFY2(row.importable(), qPrintable(row.problems.join(' ')));
+        QCOMPARE(ImportStore().importRows(kind, rows).imported, table.size() - 1);
+        QCOMPARE(ImportStore().registerTable(kind), table);
+    }
+    velmoCursor<Course> c;
+    Read(Database(), [&] { c.select(); });
+    QCOMPARE(c->hourlyRate, 0.1f);
+    QCOMPARE(c->startTime, QDateTime(QDate(2026, 9, 1), QTime(16, 30)).toSecsSinceEpoch());
+}
+
+QTEST_GUILESS_MAIN(TestStoreImport)
+#include "tst_store_import.moc"

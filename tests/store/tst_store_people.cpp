@@ -1,0 +1,293 @@
+// The registers of students and teachers in the store: the searched list,
+// the proposed number, the duplicate rule, the deletion rules, reading by
+// references, and changes that are whole or not at all.
+#include "Storetestsupport.h"
+
+#include "Peoplestore.h"
+#include "Velmoerror.h"
+#include "Writetransaction.h"
+
+#include <QTest>
+
+#include <limits>
+
+namespace {
+
+template <typename P> P Person(qint32 number, const QString& name) {
+    P p;
+    p.id = number;
+    p.chineseName = name;
+    p.email = name + "@mail.hk";
+    return p;
+}
+
+Reference<Student> AddStudent(qint32 number, const QString& name) {
+    return PeopleStore().add(Person<Student>(number, name)).ref;
+}
+
+Reference<Teacher> AddTeacher(qint32 number, const QString& name) {
+    return PeopleStore().add(Person<Teacher>(number, name)).ref;
+}
+
+template <typename P> QStringList Names(const QVector<PersonRow<P>>& rows) {
+    QStringList out;
+    for (const PersonRow<P>& r : rows)
+        out << r.chineseName;
+    return out;
+}
+
+template <typename P> qint64 Count() {
+    return Database().scalar(std::string("SELECT count(*) FROM ") + Table<P>::name).toLongLong();
+}
+
+// Runs a raw statement as a test's own setup (triggers, fixtures).
+void Exec(const std::string& sql, const QVariantList& params = {}) {
+    Write(Database(), [&] { Database().execute(sql, params); });
+}
+
+} // namespace
+
+class TestPeopleStore : public QObject {
+    Q_OBJECT
+private slots:
+    void listFiltersAndOrders_data();
+    void listFiltersAndOrders();
+    void listCarriesReferences();
+    void proposedNumber();
+    void addRefusesTakenNumber();
+    void changeKeepsOwnNumberRefusesAnother();
+    void changeOfRemovedPerson();
+    void studentDeletionRules();
+    void teacherDeletionRules();
+    void readByReferences();
+    void failedAddLeavesNothing();
+    void failedChangeLeavesPersonAsItWas();
+};
+
+void TestPeopleStore::listFiltersAndOrders_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("expected");
+    const int byNumber = int(PersonOrder::ByNumber);
+    const int byName = int(PersonOrder::ByName);
+    QTest::newRow("everybody by number")
+        << ""
+        << "" << byNumber << QStringList{"陳大文", "王小明", "李's", "一心"};
+    // 一 (1 stroke) before 王 (4) before 李 (7) before 陳 (11) in code page 950.
+    QTest::newRow("everybody by name")
+        << ""
+        << "" << byName << QStringList{"一心", "王小明", "李's", "陳大文"};
+    QTest::newRow("number exactly") << " 20 "
+                                    << "" << byNumber << QStringList{"王小明"};
+    QTest::newRow("number nobody has") << "99"
+                                       << "" << byNumber << QStringList{};
+    QTest::newRow("number with letters") << "2A"
+                                         << "" << byNumber << QStringList{};
+    QTest::newRow("name in the middle") << ""
+                                        << "小" << byNumber << QStringList{"王小明"};
+    QTest::newRow("quote taken literally") << ""
+                                           << "'s" << byNumber << QStringList{"李's"};
+    QTest::newRow("percent taken literally") << ""
+                                             << "%" << byNumber << QStringList{};
+    QTest::newRow("number and name both") << "10"
+                                          << "小" << byNumber << QStringList{};
+}
+
+void TestPeopleStore::listFiltersAndOrders() {
+    QFETCH(QString, number);
+    QFETCH(QString, name);
+    QFETCH(int, order);
+    QFETCH(QStringList, expected);
+    FreshDatabase fresh;
+    AddStudent(40, "一心");
+    AddStudent(20, "王小明");
+    AddStudent(10, "陳大文");
+    AddStudent(30, "李's");
+    const auto rows = PeopleStore().list<Student>({number, name, static_cast<PersonOrder>(order)});
+    QCOMPARE(Names(rows), expected);
+}
+
+void TestPeopleStore::listCarriesReferences() {
+    FreshDatabase fresh;
+    const Reference<Teacher> t = AddTeacher(7, "張老師");
+    const auto rows = PeopleStore().list<Teacher>({});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].ref, t);
+    QCOMPARE(rows[0].id, 7);
+    QCOMPARE(rows[0].email, QString("張老師@mail.hk"));
+    // A read leaves no transaction behind that would hold the database.
+    QVERIFY(!Database().inTransaction());
+}
+
+void TestPeopleStore::proposedNumber() {
+    FreshDatabase fresh;
+    PeopleStore store;
+    QCOMPARE(store.proposedNumber<Student>(), std::optional<qint32>(1));
+    AddStudent(41, "甲");
+    AddStudent(7, "乙");
+    QCOMPARE(store.proposedNumber<Student>(), std::optional<qint32>(42));
+    // Teachers are numbered on their own.
+    QCOMPARE(store.proposedNumber<Teacher>(), std::optional<qint32>(1));
+    AddStudent(std::numeric_limits<qint32>::max(), "丙");
+    QCOMPARE(store.proposedNumber<Student>(), std::nullopt);
+}
+
+void TestPeopleStore::addRefusesTakenNumber() {
+    FreshDatabase fresh;
+    AddStudent(5, "甲");
+    const PersonSaved<Student> saved = PeopleStore().add(Person<Student>(5, "乙"));
+    QCOMPARE(saved.refusal, QString("編號已存在."));
+    QVERIFY(saved.ref.isNull());
+    QCOMPARE(Count<Student>(), 1);
+    // A teacher may carry a student's number.
+    QVERIFY(PeopleStore().add(Person<Teacher>(5, "丁")).refusal.isEmpty());
+}
+
+void TestPeopleStore::changeKeepsOwnNumberRefusesAnother() {
+    FreshDatabase fresh;
+    PeopleStore store;
+    const Reference<Teacher> a = AddTeacher(1, "甲");
+    AddTeacher(2, "乙");
+    Teacher renamed = Person<Teacher>(1, "甲甲");
+    QCOMPARE(store.change(a, renamed).refusal, QString());
+    QCOMPARE(store.read(a)->chineseName, QString("甲甲"));
+
+    Teacher clash = Person<Teacher>(2, "甲甲");
+    QCOMPARE(store.change(a, clash).refusal, QString("編號已存在."));
+    QCOMPARE(store.read(a)->id, 1);
+
+    Teacher moved = Person<Teacher>(3, "甲甲");
+    QCOMPARE(store.change(a, moved).refusal, QString());
+    QCOMPARE(store.read(a)->id, 3);
+}
+
+void TestPeopleStore::changeOfRemovedPerson() {
+    FreshDatabase fresh;
+    PeopleStore store;
+    const Reference<Student> s = AddStudent(1, "甲");
+    QCOMPARE(store.remove(s), QString());
+    QCOMPARE(store.change(s, Person<Student>(1, "乙")).refusal, PeopleStore::PersonGone);
+    QCOMPARE(Count<Student>(), 0);
+}
+
+void TestPeopleStore::studentDeletionRules() {
+    FreshDatabase fresh;
+    PeopleStore store;
+    const Reference<Teacher> t = AddTeacher(1, "師");
+    const Reference<Student> free = AddStudent(1, "自由");
+    const Reference<Student> enrolled = AddStudent(2, "登記");
+    const Reference<Student> attended = AddStudent(3, "上課");
+    const Reference<Student> both = AddStudent(4, "兩者");
+    Reference<Course> course;
+    Write(Database(), [&] {
+        Course c;
+        c.code = "A1";
+        c.teacher = t;
+        c.students = {enrolled, both};
+        course = Database().insert(c);
+        ClassTake lesson;
+        lesson.course = course;
+        lesson.teacher = t;
+        const Reference<ClassTake> l = Database().insert(lesson);
+        for (const Reference<Student>& s : {attended, both}) {
+            Attendance a;
+            a.classTake = l;
+            a.student = s;
+            Database().insert(a);
+        }
+    });
+    QCOMPARE(store.deletionRefusal(free), QString());
+    QCOMPARE(store.deletionRefusal(enrolled), QString("這學生有課堂記錄, 不能刪除."));
+    QCOMPARE(store.deletionRefusal(attended), QString("這學生有上課記錄, 不能刪除."));
+    // The course comes first when both apply.
+    QCOMPARE(store.deletionRefusal(both), QString("這學生有課堂記錄, 不能刪除."));
+
+    QCOMPARE(store.remove(attended), QString("這學生有上課記錄, 不能刪除."));
+    QVERIFY(store.read(attended));
+    QCOMPARE(store.remove(free), QString());
+    QVERIFY(!store.read(free));
+}
+
+void TestPeopleStore::teacherDeletionRules() {
+    FreshDatabase fresh;
+    PeopleStore store;
+    const Reference<Teacher> teaching = AddTeacher(1, "現任");
+    const Reference<Teacher> former = AddTeacher(2, "前任");
+    const Reference<Teacher> idle = AddTeacher(3, "空閒");
+    Write(Database(), [&] {
+        Course c;
+        c.code = "A1";
+        c.teacher = teaching;
+        const Reference<Course> course = Database().insert(c);
+        // A lesson given by the former teacher of a course since handed on.
+        ClassTake lesson;
+        lesson.course = course;
+        lesson.teacher = former;
+        Database().insert(lesson);
+    });
+    QCOMPARE(store.deletionRefusal(teaching), QString("這教師有課堂記錄, 不能刪除."));
+    QCOMPARE(store.deletionRefusal(former), QString("這教師有上課記錄, 不能刪除."));
+    QCOMPARE(store.remove(former), QString("這教師有上課記錄, 不能刪除."));
+    QCOMPARE(store.remove(idle), QString());
+    QCOMPARE(Count<Teacher>(), 2);
+}
+
+void TestPeopleStore::readByReferences() {
+    FreshDatabase fresh;
+    PeopleStore store;
+    QVector<Reference<Student>> refs;
+    Write(Database(), [&] {
+        for (int i = 1; i <= 1200; ++i)
+            refs << Database().insert(Person<Student>(i, QString("學生%1").arg(i)));
+    });
+    store.remove(refs[600]);
+    // Out of insertion order, with a removed one and more references than
+    // one statement takes.
+    QVector<Reference<Student>> asked = {refs[1199], refs[600], refs[0]};
+    asked += refs.mid(1, 1100);
+    const QVector<std::optional<Student>> read = store.read(asked);
+    QCOMPARE(read.size(), asked.size());
+    QCOMPARE(read[0]->id, 1200);
+    QVERIFY(!read[1]);
+    QCOMPARE(read[2]->chineseName, QString("學生1"));
+    QCOMPARE(read.last()->id, 1101);
+    QVERIFY(!store.read(Reference<Student>()));
+}
+
+// A fault after the person's row is written (a trigger that fails without
+// undoing the row, as a full disk would at the end) leaves nothing: the
+// next change commits no half-done person.
+void TestPeopleStore::failedAddLeavesNothing() {
+    FreshDatabase fresh;
+    Exec("CREATE TRIGGER failing AFTER INSERT ON Student WHEN NEW.id = 13 BEGIN "
+         "SELECT RAISE(FAIL, 'broken half-way'); END");
+    PeopleStore store;
+    QVERIFY_THROWS_EXCEPTION(velmoError, store.add(Person<Student>(13, "半途")));
+    QVERIFY(!Database().inTransaction());
+    QVERIFY(store.add(Person<Student>(14, "之後")).refusal.isEmpty());
+    QCOMPARE(Names(store.list<Student>({})), QStringList{"之後"});
+}
+
+void TestPeopleStore::failedChangeLeavesPersonAsItWas() {
+    FreshDatabase fresh;
+    PeopleStore store;
+    const Reference<Student> s = AddStudent(1, "原名");
+    Exec("CREATE TRIGGER failing AFTER UPDATE ON Student BEGIN "
+         "SELECT RAISE(FAIL, 'broken half-way'); END");
+    try {
+        store.change(s, Person<Student>(2, "新名"));
+        QFAIL("the change went through");
+    } catch (const velmoError& e) {
+        // The user reads a cause in Chinese first.
+        QVERIFY(e.message().startsWith("資料庫錯誤"));
+    }
+    Exec("DROP TRIGGER failing");
+    AddTeacher(1, "之後");
+    const std::optional<Student> stored = store.read(s);
+    QCOMPARE(stored->id, 1);
+    QCOMPARE(stored->chineseName, QString("原名"));
+}
+
+QTEST_GUILESS_MAIN(TestPeopleStore)
+#include "tst_store_people.moc"
