@@ -129,7 +129,7 @@ void TestMailWindows::settingsRefuseWhatCannotWork() {
     QCOMPARE(MailStore().setup().smtpServer, QString());
 }
 
-// F6 on the student list with no rows chosen mails every student shown;
+// The student list with no rows chosen mails every student shown;
 // the one without an address is named in the summary.
 void TestMailWindows::studentListMailsTheStudentsShown() {
     FreshDatabase fresh;
