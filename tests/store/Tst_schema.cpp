@@ -108,6 +108,31 @@ QStringList rowsOf(const std::string& table, int columns) {
     return out;
 }
 
+// The tables of a version-1 file and how many columns that version gave them.
+using TableColumns = std::vector<std::pair<std::string, int>>;
+const TableColumns VersionOneTables = {
+    {"Student", 13},          {"Teacher", 10},   {"Course", 10},
+    {"ClassTake", 6},         {"Attendance", 4}, {"BackupRecord", 13},
+    {"PrintPreviewSetup", 4}, {"Mail", 8},       {"MailSetup", 14},
+    {"Course_students", 3},   {"Setting", 2}};
+
+// Every row of the tables of the closed database file, as "table:cells",
+// each table's first columns only.
+QStringList everyRowInFile(const TableColumns& tables) {
+    QStringList out;
+    SQLite::Database file("Tavelin.vel", SQLite::OPEN_READONLY);
+    for (const auto& [table, columns] : tables) {
+        SQLite::Statement q(file, "SELECT * FROM " + table + " ORDER BY 1, 2");
+        while (q.executeStep()) {
+            QStringList cells;
+            for (int i = 0; i < columns; ++i)
+                cells << QString::fromStdString(q.getColumn(i).getString());
+            out << QString::fromStdString(table) + ":" + cells.join('|');
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 class TestSchema : public QObject {
@@ -143,23 +168,8 @@ void TestSchema::versionOneFileKeepsEveryRow() {
             old.exec(sql);
         old.exec("PRAGMA user_version = 1");
     }
-    const std::pair<std::string, int> tables[] = {
-        {"Student", 13},          {"Teacher", 10},   {"Course", 10},
-        {"ClassTake", 6},         {"Attendance", 4}, {"BackupRecord", 13},
-        {"PrintPreviewSetup", 4}, {"Mail", 8},       {"MailSetup", 14},
-        {"Course_students", 3},   {"Setting", 2}};
-    {
-        SQLite::Database old("Tavelin.vel", SQLite::OPEN_READONLY);
-        for (const auto& [table, columns] : tables) {
-            SQLite::Statement q(old, "SELECT * FROM " + table + " ORDER BY 1, 2");
-            while (q.executeStep()) {
-                QStringList cells;
-                for (int i = 0; i < columns; ++i)
-                    cells << QString::fromStdString(q.getColumn(i).getString());
-                before << QString::fromStdString(table) + ":" + cells.join('|');
-            }
-        }
-    }
+    const TableColumns tables = VersionOneTables;
+    before = everyRowInFile(tables);
 
     velmoDatabase& db = Database();
     QVERIFY2(db.open("Tavelin"), qPrintable(db.lastError()));
@@ -220,11 +230,18 @@ void TestSchema::versionTwoFileGainsTheMailLog() {
         old.exec("INSERT INTO Payment VALUES(1, 1, 1772416800, 12050, '現金', 1, '', 0, '')");
         old.exec("PRAGMA user_version = 2");
     }
+    TableColumns tables = VersionOneTables;
+    tables[1].second = 12; // the teachers' pay columns
+    tables.push_back({"Payment", 9});
+    const QStringList before = everyRowInFile(tables);
+    QVERIFY(before.contains("Payment:1|1|1772416800|12050|現金|1||0|"));
     velmoDatabase& db = Database();
     QVERIFY2(db.open("Tavelin"), qPrintable(db.lastError()));
     QCOMPARE(db.scalar("PRAGMA user_version").toInt(), 3);
-    QCOMPARE(rowsOf("Payment", 9), QStringList{"1|1|1772416800|12050|現金|1||0|"});
-    QCOMPARE(rowsOf("Setting", 2), QStringList{"centreName|星光補習社"});
+    db.rollback();
+    db.close();
+    QCOMPARE(everyRowInFile(tables), before);
+    QVERIFY2(db.open("Tavelin"), qPrintable(db.lastError()));
     QCOMPARE(columnsOf("MailLog"), (QStringList{"oid", "sentAt", "student", "recipient", "address",
                                                 "subject", "sent", "reason"}));
     db.execute("INSERT INTO MailLog(sentAt, student, recipient, address, subject, sent) "
