@@ -47,6 +47,14 @@ void Press(QWidget& w, Qt::Key key) {
     PressKey(&w, key);
 }
 
+// The messages the key brings up, each answered with OK.
+QStringList MessagesOf(QWidget& w, Qt::Key key) {
+    ModalScript script;
+    script.ok();
+    Press(w, key);
+    return script.messages;
+}
+
 // Lists the recipients the send window shows ("number name address") and
 // closes it unsent.
 ModalScript::Step ListRecipients(QStringList& listed) {
@@ -219,10 +227,7 @@ void TestMailEntryPoints::lessonWindowMailsTheAbsentStudents() {
     QCOMPARE(listed, (QStringList{"2 缺席 away@example.hk", "4 缺席無郵 " + NoAddress}));
 
     w.chooseCourse(other);
-    ModalScript none;
-    none.ok();
-    Press(w, Qt::Key_F5);
-    QCOMPARE(none.messages, QStringList{"沒有資料."});
+    QCOMPARE(MessagesOf(w, Qt::Key_F5), QStringList{"沒有資料."});
 }
 
 // Each student with a statement of the period gets one message with the
@@ -277,10 +282,7 @@ void TestMailEntryPoints::feesWindowMailsEachStatementAsPdf() {
     // A period without statements says so and opens nothing.
     w.fromDate->setDate(QDate(2025, 1, 1));
     w.toDate->setDate(QDate(2025, 1, 31));
-    ModalScript empty;
-    empty.ok();
-    Press(w, Qt::Key_F10);
-    QCOMPARE(empty.messages, QStringList{"這期間沒有結算單."});
+    QCOMPARE(MessagesOf(w, Qt::Key_F10), QStringList{"這期間沒有結算單."});
 }
 
 // The reminders go to the students still owing at the period's end, in
