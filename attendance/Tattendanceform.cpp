@@ -10,6 +10,7 @@
 #include "Storecall.h"
 #include "Stringgrid.h"
 #include "Tcourselistform.h"
+#include "Tmailsendform.h"
 #include "Tprintpreviewform.h"
 #include "Tstudentlistform.h"
 #include "Tteacherlistform.h"
@@ -254,6 +255,8 @@ void TAttendanceForm::buildCommands() {
         MakeAction(this, "saveAction", "完成 F4", Qt::Key_F4, [this] { saveActionExecute(); });
     cancelAction = MakeAction(this, "cancelAction", "取消 Esc", Qt::Key_Escape,
                               [this] { cancelActionExecute(); });
+    mailAction =
+        MakeAction(this, "mailAction", "缺席通知 F5", Qt::Key_F5, [this] { mailActionExecute(); });
     const int top = 560;
     insertButton = MakeActionButton(this, "insertButton", insertAction, 20, top, 110, 33);
     deleteButton = MakeActionButton(this, "deleteButton", deleteAction, 140, top, 110, 33);
@@ -261,6 +264,7 @@ void TAttendanceForm::buildCommands() {
     printButton->setFixedHeight(33);
     printButton->setToolTip("列印輸出");
     connect(printButton, &QPushButton::clicked, this, &TAttendanceForm::printButtonClick);
+    mailButton = MakeActionButton(this, "mailButton", mailAction, 380, top, 110, 33);
     uSave = MakeActionButton(this, "uSave", saveAction, 520, top, 110, 33);
     uCancel = MakeActionButton(this, "uCancel", cancelAction, 640, top, 110, 33);
 }
@@ -551,6 +555,14 @@ void TAttendanceForm::selectTeacherButtonClick() {
 }
 
 // --- printing and closing ----------------------------------------------------
+
+void TAttendanceForm::mailActionExecute() {
+    QVector<Reference<Student>> absentees;
+    for (const AttendanceRow& row : rows_)
+        if (row.status == Absent && !row.student.isNull())
+            absentees << row.student;
+    MailStudents(this, absentees);
+}
 
 void TAttendanceForm::printButtonClick() {
     TPrintPreviewForm preview(this);

@@ -49,6 +49,7 @@ public:
     QPushButton* insertButton;
     QPushButton* deleteButton;
     QPushButton* printButton;
+    QPushButton* mailButton;
     QPushButton* uSave;
     QPushButton* uCancel;
 
@@ -56,6 +57,7 @@ public:
     QAction* deleteAction;
     QAction* saveAction;
     QAction* cancelAction;
+    QAction* mailAction;
 
     // The chosen course and the lesson shown (null until chosen / loaded).
     Reference<Course> courseRef() const { return course_; }
@@ -84,6 +86,8 @@ public:
     void deleteActionExecute();
     void addEnrollButtonClick();
     void printButtonClick();
+    // Mails an absence notice to the students absent from the lesson shown.
+    void mailActionExecute();
     void saveActionExecute();
     void cancelActionExecute();
 

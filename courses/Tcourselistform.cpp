@@ -11,6 +11,7 @@
 #include "Stringgrid.h"
 #include "Tcourseform.h"
 #include "Timportform.h"
+#include "Tmailsendform.h"
 #include "Tprintpreviewform.h"
 #include "Uppercasevalidator.h"
 #include "Windowactions.h"
@@ -86,6 +87,8 @@ void TCourseListForm::buildActionPanel() {
          &TCourseListForm::closeActionExecute, "closeButton"},
         {importAction, "importAction", "匯入 F6", Qt::Key_F6, &TCourseListForm::importActionExecute,
          "importButton"},
+        {mailAction, "mailAction", "電郵 F7", Qt::Key_F7, &TCourseListForm::mailActionExecute,
+         "mailButton"},
     };
     int left = 8;
     for (const Command& c : commands) {
@@ -274,6 +277,19 @@ void TCourseListForm::importActionExecute() {
         return;
     if (RunImport(this, ImportKind::Courses))
         fillGrid();
+}
+
+void TCourseListForm::mailActionExecute() {
+    if (choosing())
+        return;
+    const Reference<Course> course = selectedCourse();
+    QVector<EnrolledStudent> enrolled;
+    if (!course.isNull() && !StoreCall(this, [&] { enrolled = CourseStore().enrolled(course); }))
+        return;
+    QVector<Reference<Student>> students;
+    for (const EnrolledStudent& e : enrolled)
+        students << e.ref;
+    MailStudents(this, students);
 }
 
 void TCourseListForm::insertActionExecute() {

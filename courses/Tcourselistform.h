@@ -41,6 +41,7 @@ public:
     QAction* printAction;
     QAction* closeAction;
     QAction* importAction;
+    QAction* mailAction;
 
     // Refills the grid from the filter; selects the course `show` when it is
     // listed, else the first row.
@@ -54,6 +55,8 @@ public:
     void exportActionExecute();
     // Imports courses from a .xlsx or .csv file, then refills.
     void importActionExecute();
+    // Mails the students of the selected course.
+    void mailActionExecute();
     void printActionExecute();
     void closeActionExecute();
     void gridDblClick();

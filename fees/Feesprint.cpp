@@ -8,6 +8,8 @@
 #include "Tprintpreviewform.h"
 #include "Windowplacement.h"
 
+#include <QBuffer>
+
 namespace {
 
 QFont fontOf(int points, bool bold = false) {
@@ -150,6 +152,18 @@ void PrintReceipt(QWidget* owner, Reference<Payment> ref) {
     preview.surface().setCurrentPage(1);
     LayReceipt(preview.surface(), r);
     ShowModal(&preview);
+}
+
+QByteArray StatementPdf(const QString& centre, const FeeStatement& statement) {
+    PageSurface surface;
+    surface.beginUpdate();
+    LayStatement(surface, centre, statement);
+    surface.endUpdate();
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    if (!surface.writePdf(pdf, 1, surface.pageCount()))
+        return QByteArray();
+    return pdf.data();
 }
 
 void PrintStatements(QWidget* owner, const QVector<FeeStatement>& statements) {

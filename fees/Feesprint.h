@@ -6,6 +6,7 @@
 
 #include "Feesstore.h"
 
+#include <QByteArray>
 #include <QStringList>
 #include <QVector>
 
@@ -41,6 +42,9 @@ void LayReceipt(PageSurface& surface, const ReceiptText& receipt);
 // Lays one statement from the current page on, continuing on new pages
 // when its lines do not fit.
 void LayStatement(PageSurface& surface, const QString& centre, const FeeStatement& statement);
+
+// One statement as a PDF document; empty when it could not be made.
+QByteArray StatementPdf(const QString& centre, const FeeStatement& statement);
 
 // Shows the receipt of a payment in the print window.
 void PrintReceipt(QWidget* owner, Reference<Payment> payment);

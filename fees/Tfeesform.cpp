@@ -11,6 +11,7 @@
 #include "Reportgrid.h"
 #include "Storecall.h"
 #include "Stringgrid.h"
+#include "Tmailsendform.h"
 #include "Toutstandingform.h"
 #include "Tpaymentform.h"
 #include "Tstudentlistform.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +77,10 @@ void TFeesForm::buildControls() {
                                    [this] { outstandingActionExecute(); });
     teacherPayAction = MakeAction(this, "teacherPayAction", "教師薪酬 F9", Qt::Key_F9,
                                   [this] { teacherPayActionExecute(); });
+    mailStatementsAction = MakeAction(this, "mailStatementsAction", "電郵結算單 F10", Qt::Key_F10,
+                                      [this] { mailStatementsActionExecute(); });
+    mailRemindersAction = MakeAction(this, "mailRemindersAction", "電郵欠款通知 F12", Qt::Key_F12,
+                                     [this] { mailRemindersActionExecute(); });
     const ListCommands commands = MakeListCommands(
         this, "fees.htm", [this] { exportActionExecute(); }, [this] { printActionExecute(); },
         [this] { closeActionExecute(); });
@@ -144,8 +150,8 @@ void TFeesForm::buildControls() {
     auto* buttons = new QHBoxLayout;
     AddActionButtons(buttons, this,
                      {paymentAction, voidAction, receiptAction, exportAction, printAction,
-                      statementsAction, outstandingAction, teacherPayAction, helpAction,
-                      closeAction});
+                      statementsAction, outstandingAction, teacherPayAction, mailStatementsAction,
+                      mailRemindersAction, helpAction, closeAction});
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);
     column->addLayout(top);
@@ -328,6 +334,47 @@ void TFeesForm::teacherPayActionExecute() {
     window.toDate->setDate(toDate->date());
     window.summaryActionExecute();
     ShowModal(&window);
+}
+
+void TFeesForm::mailStatementsActionExecute() {
+    QVector<FeeStatement> all;
+    QString centre;
+    if (!StoreCall(this, [&] {
+            FeesStore store;
+            all = store.statements(from(), till());
+            centre = store.centreName();
+        }))
+        return;
+    if (all.isEmpty()) {
+        InfoBox("這期間沒有結算單.", this);
+        return;
+    }
+    QVector<Reference<Student>> students;
+    QHash<qint64, MailAttachment> pdfs;
+    for (const FeeStatement& s : all) {
+        const QByteArray pdf = StatementPdf(centre, s);
+        if (pdf.isEmpty()) {
+            InfoBox(QString("無法製作 %1 %2 的結算單 PDF.").arg(s.studentId).arg(s.studentName),
+                    this);
+            return;
+        }
+        students << s.student;
+        pdfs.insert(s.student.oid, {QString("結算單 %1.pdf").arg(s.studentId), pdf});
+    }
+    MailStudents(this, students, [pdfs](const MailRecipient& r) {
+        return QVector<MailAttachment>{pdfs.value(r.student.oid)};
+    });
+}
+
+void TFeesForm::mailRemindersActionExecute() {
+    QVector<OutstandingRow> owing;
+    if (!StoreCall(this,
+                   [&] { owing = FeesStore().outstanding(till(), OutstandingOrder::ByNumber); }))
+        return;
+    QVector<Reference<Student>> students;
+    for (const OutstandingRow& row : owing)
+        students << row.student;
+    MailStudents(this, students);
 }
 
 void TFeesForm::chargingClick() {

@@ -36,6 +36,12 @@ public:
     void statementsActionExecute();
     void outstandingActionExecute();
     void teacherPayActionExecute();
+    // Mails every statement of the period, each as a PDF attachment to
+    // its student.
+    void mailStatementsActionExecute();
+    // Mails the students of the outstanding list at the period's end (a
+    // reminder of the balance).
+    void mailRemindersActionExecute();
     void printActionExecute();
     void closeActionExecute();
     void chargingClick();
@@ -60,6 +66,8 @@ public:
     QAction* statementsAction;
     QAction* outstandingAction;
     QAction* teacherPayAction;
+    QAction* mailStatementsAction;
+    QAction* mailRemindersAction;
     QAction* printAction;
     QAction* helpAction;
     QAction* closeAction;

@@ -271,19 +271,21 @@ bool PageSurface::print(QPagedPaintDevice& device, int from, int to) const {
     return painter.end();
 }
 
+bool PageSurface::writePdf(QIODevice& device, int from, int to) const {
+    QPdfWriter pdf(&device);
+    pdf.setResolution(600);
+    pdf.setCreator("velmo");
+    pdf.setPageLayout(QPageLayout(pageSize_, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    return print(pdf, from, to);
+}
+
 bool PageSurface::writePdf(const QString& fileName, int from, int to) const {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    {
-        QPdfWriter pdf(&file);
-        pdf.setResolution(600);
-        pdf.setCreator("velmo");
-        pdf.setPageLayout(QPageLayout(pageSize_, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        if (!print(pdf, from, to)) {
-            file.cancelWriting();
-            return false;
-        }
+    if (!writePdf(file, from, to)) {
+        file.cancelWriting();
+        return false;
     }
     return file.commit();
 }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVector>
 
+class QIODevice;
 class QPainter;
 class QPagedPaintDevice;
 
@@ -114,6 +115,8 @@ public:
     // Writes pages from..to as a PDF file, replacing the file only when the
     // new one is complete. False when the file could not be written.
     bool writePdf(const QString& fileName, int from, int to) const;
+    // The same onto an open device (a buffer for a mail attachment).
+    bool writePdf(QIODevice& device, int from, int to) const;
 
 private:
     void add(PageItem item);

@@ -161,6 +161,14 @@ qint64 TPersonListForm::selectedOid() const {
     return rowOids_[row - 1];
 }
 
+QVector<qint64> TPersonListForm::chosenOrShownOids() const {
+    const int top = grid->selectionTop();
+    const int bottom = std::min(grid->selectionBottom(), int(rowOids_.size()));
+    if (top < 1 || bottom <= top)
+        return rowOids_;
+    return rowOids_.mid(top - 1, bottom - top + 1);
+}
+
 qint64 TPersonListForm::selectedOrNoData() {
     const qint64 oid = selectedOid();
     if (oid == 0)

@@ -4,6 +4,10 @@
 
 #include "Tpersonlistform.h"
 
+#include "Records.h"
+
+#include <QVector>
+
 class TStudentListForm : public TPersonListForm {
     Q_OBJECT
 public:
@@ -12,4 +16,12 @@ public:
     void insertActionExecute() override;
     void updateActionExecute() override;
     void deleteActionExecute() override;
+    // Mails the chosen students, or every student shown when one row or
+    // none is chosen.
+    void mailActionExecute();
+
+    QAction* mailAction;
+
+private:
+    QVector<Reference<Student>> mailRecipients() const;
 };

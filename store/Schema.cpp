@@ -282,6 +282,15 @@ std::vector<TableDefinition> tables() {
         {"Setting",
          {"name", "value"},
          "CREATE TABLE Setting(name TEXT PRIMARY KEY, value TEXT NOT NULL DEFAULT '')"},
+        // What was mailed to whom and when, and the server's reason for a
+        // message it refused. The student's name and address are kept as
+        // they were at sending; a student deleted later leaves the entry.
+        {"MailLog",
+         {"oid", "sentAt", "student", "recipient", "address", "subject", "sent", "reason"},
+         "CREATE TABLE MailLog(oid INTEGER PRIMARY KEY, sentAt INTEGER NOT NULL DEFAULT -1, "
+         "student INTEGER REFERENCES Student(oid) ON DELETE SET NULL, recipient TEXT NOT NULL "
+         "DEFAULT '', address TEXT NOT NULL DEFAULT '', subject TEXT NOT NULL DEFAULT '', sent "
+         "INTEGER NOT NULL DEFAULT 0, reason TEXT NOT NULL DEFAULT '')"},
     };
 }
 
@@ -305,6 +314,8 @@ std::vector<std::string> indexes() {
         "Attendance(student, classTake, status)",
         "CREATE INDEX IF NOT EXISTS Course_students_student ON Course_students(student)",
         "CREATE INDEX IF NOT EXISTS Payment_student ON Payment(student, payDate)",
+        "CREATE INDEX IF NOT EXISTS MailLog_sentAt ON MailLog(sentAt)",
+        "CREATE INDEX IF NOT EXISTS MailLog_student ON MailLog(student)",
     };
 }
 
@@ -336,6 +347,13 @@ void fees(SQLite::Database& db) {
         if (std::find(stored.begin(), stored.end(), f.name) == stored.end())
             db.exec(std::string("ALTER TABLE ") + Table<Teacher>::name + " ADD COLUMN " + f.name +
                     " " + f.definition);
+}
+
+// Version 3: the mail log.
+void mailLog(SQLite::Database& db) {
+    for (const auto& t : tables())
+        if (t.name == "MailLog" && storedColumns(db, t.name).empty())
+            db.exec(t.createSql);
 }
 
 void checkForeignKeys(SQLite::Database& db) {
@@ -383,7 +401,7 @@ bool somethingMissing(SQLite::Database& db) {
 } // namespace
 
 const std::vector<Step>& steps() {
-    static const std::vector<Step> all{{1, firstLayout}, {2, fees}};
+    static const std::vector<Step> all{{1, firstLayout}, {2, fees}, {3, mailLog}};
     return all;
 }
 

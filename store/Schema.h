@@ -49,7 +49,7 @@ namespace Schema {
 // The schema number kept in PRAGMA user_version. Raise it with every
 // change of a table's or an index's definition, and add the step that
 // brings a file of the version before to it.
-constexpr int Version = 2;
+constexpr int Version = 3;
 
 // The record tables plus the helper tables, as "CREATE TABLE" texts.
 struct TableDefinition {

@@ -108,6 +108,31 @@ QStringList rowsOf(const std::string& table, int columns) {
     return out;
 }
 
+// The tables of a version-1 file and how many columns that version gave them.
+using TableColumns = std::vector<std::pair<std::string, int>>;
+const TableColumns VersionOneTables = {
+    {"Student", 13},          {"Teacher", 10},   {"Course", 10},
+    {"ClassTake", 6},         {"Attendance", 4}, {"BackupRecord", 13},
+    {"PrintPreviewSetup", 4}, {"Mail", 8},       {"MailSetup", 14},
+    {"Course_students", 3},   {"Setting", 2}};
+
+// Every row of the tables of the closed database file, as "table:cells",
+// each table's first columns only.
+QStringList everyRowInFile(const TableColumns& tables) {
+    QStringList out;
+    SQLite::Database file("Tavelin.vel", SQLite::OPEN_READONLY);
+    for (const auto& [table, columns] : tables) {
+        SQLite::Statement q(file, "SELECT * FROM " + table + " ORDER BY 1, 2");
+        while (q.executeStep()) {
+            QStringList cells;
+            for (int i = 0; i < columns; ++i)
+                cells << QString::fromStdString(q.getColumn(i).getString());
+            out << QString::fromStdString(table) + ":" + cells.join('|');
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 class TestSchema : public QObject {
@@ -115,6 +140,7 @@ class TestSchema : public QObject {
 private slots:
     void fingerprintIsPinnedToTheVersion();
     void versionOneFileKeepsEveryRow();
+    void versionTwoFileGainsTheMailLog();
 };
 
 // A definition changed without a new version (and its step) fails here.
@@ -122,7 +148,7 @@ void TestSchema::fingerprintIsPinnedToTheVersion() {
     const struct {
         int version;
         const char* fingerprint;
-    } pinned[] = {{1, "7d1e9f4f6567fcfe"}, {2, "8098340bcb35ed7d"}};
+    } pinned[] = {{1, "7d1e9f4f6567fcfe"}, {2, "8098340bcb35ed7d"}, {3, "3a0114a7a18c8453"}};
     const auto* row = std::find_if(std::begin(pinned), std::end(pinned),
                                    [](const auto& p) { return p.version == Schema::Version; });
     QVERIFY2(row != std::end(pinned), "the current version has no pinned fingerprint");
@@ -143,23 +169,8 @@ void TestSchema::versionOneFileKeepsEveryRow() {
             old.exec(sql);
         old.exec("PRAGMA user_version = 1");
     }
-    const std::pair<std::string, int> tables[] = {
-        {"Student", 13},          {"Teacher", 10},   {"Course", 10},
-        {"ClassTake", 6},         {"Attendance", 4}, {"BackupRecord", 13},
-        {"PrintPreviewSetup", 4}, {"Mail", 8},       {"MailSetup", 14},
-        {"Course_students", 3},   {"Setting", 2}};
-    {
-        SQLite::Database old("Tavelin.vel", SQLite::OPEN_READONLY);
-        for (const auto& [table, columns] : tables) {
-            SQLite::Statement q(old, "SELECT * FROM " + table + " ORDER BY 1, 2");
-            while (q.executeStep()) {
-                QStringList cells;
-                for (int i = 0; i < columns; ++i)
-                    cells << QString::fromStdString(q.getColumn(i).getString());
-                before << QString::fromStdString(table) + ":" + cells.join('|');
-            }
-        }
-    }
+    const TableColumns tables = VersionOneTables;
+    before = everyRowInFile(tables);
 
     velmoDatabase& db = Database();
     QVERIFY2(db.open("Tavelin"), qPrintable(db.lastError()));
@@ -195,6 +206,56 @@ void TestSchema::versionOneFileKeepsEveryRow() {
     QFile f("Tavelin.vel");
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), bytes);
+}
+
+// A file of the fees version: its rows stay and the mail log is added,
+// ready for entries.
+void TestSchema::versionTwoFileGainsTheMailLog() {
+    FreshDatabase fresh;
+    Database().close();
+    QFile::remove("Tavelin.vel");
+    {
+        SQLite::Database old("Tavelin.vel", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        for (const char* sql : VersionOneLayout)
+            old.exec(sql);
+        for (const char* sql : VersionOneRows)
+            old.exec(sql);
+        old.exec("ALTER TABLE Teacher ADD COLUMN payBasis INTEGER NOT NULL DEFAULT 0");
+        old.exec("ALTER TABLE Teacher ADD COLUMN payRate REAL NOT NULL DEFAULT 0");
+        old.exec("CREATE TABLE Payment(oid INTEGER PRIMARY KEY, student INTEGER REFERENCES "
+                 "Student(oid) ON DELETE RESTRICT, payDate INTEGER NOT NULL DEFAULT -1, amount "
+                 "INTEGER NOT NULL DEFAULT 0, method TEXT NOT NULL DEFAULT '', receiptNo INTEGER "
+                 "NOT NULL DEFAULT 0 UNIQUE, remark TEXT NOT NULL DEFAULT '', voided INTEGER NOT "
+                 "NULL DEFAULT 0, voidReason TEXT NOT NULL DEFAULT '')");
+        old.exec("CREATE INDEX Payment_student ON Payment(student, payDate)");
+        old.exec("INSERT INTO Payment VALUES(1, 1, 1772416800, 12050, '現金', 1, '', 0, '')");
+        old.exec("PRAGMA user_version = 2");
+    }
+    TableColumns tables = VersionOneTables;
+    tables[1].second = 12; // the teachers' pay columns
+    tables.push_back({"Payment", 9});
+    const QStringList before = everyRowInFile(tables);
+    QVERIFY(before.contains("Payment:1|1|1772416800|12050|現金|1||0|"));
+    velmoDatabase& db = Database();
+    QVERIFY2(db.open("Tavelin"), qPrintable(db.lastError()));
+    QCOMPARE(db.scalar("PRAGMA user_version").toInt(), 3);
+    db.rollback();
+    db.close();
+    QCOMPARE(everyRowInFile(tables), before);
+    QVERIFY2(db.open("Tavelin"), qPrintable(db.lastError()));
+    QCOMPARE(columnsOf("MailLog"), (QStringList{"oid", "sentAt", "student", "recipient", "address",
+                                                "subject", "sent", "reason"}));
+    db.execute("INSERT INTO MailLog(sentAt, student, recipient, address, subject, sent) "
+               "VALUES(1772416800, 1, '張三', 'a@b.hk', '通知', 1)");
+    // Deleting the student later keeps the entry, without its reference.
+    db.execute("DELETE FROM Attendance");
+    db.execute("DELETE FROM Course_students");
+    db.execute("DELETE FROM Payment");
+    db.execute("DELETE FROM Student WHERE oid = 1");
+    QVERIFY(!db.scalar("SELECT student FROM MailLog").isValid() ||
+            db.scalar("SELECT student FROM MailLog").isNull());
+    QCOMPARE(db.scalar("SELECT recipient FROM MailLog").toString(), "張三");
+    db.rollback();
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

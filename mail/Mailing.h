@@ -1,0 +1,51 @@
+// One sending: a template to a list of students, one message each to the
+// student's own address, with the greeting naming the student. Students
+// without an address are listed; a message the server refuses is listed
+// with the server's reason and the others still go; every message sent or
+// refused is logged as soon as the server has answered, so a sending cut
+// short keeps the record of what went.
+#pragma once
+
+#include "Mailmessage.h"
+#include "Mailstore.h"
+#include "Smtpsender.h"
+
+#include <functional>
+
+struct Mailing {
+    MailSetup setup;
+    MailTls tls = MailTls::ByPort;
+    QString password;
+    Mail mail;
+    QVector<MailRecipient> recipients;
+    // Files a particular student gets besides the template's attachment
+    // (a statement, for example).
+    std::function<QVector<MailAttachment>(const MailRecipient&)> ownAttachments;
+};
+
+struct MailFailure {
+    MailRecipient recipient;
+    QString reason;
+};
+
+struct MailingResult {
+    int sent = 0;
+    QVector<MailRecipient> withoutAddress;
+    QVector<MailFailure> refused;
+    QString fatal; // why the sending stopped; empty when it ran to the end
+    bool cancelled = false;
+};
+
+struct MailingHooks {
+    // Before each message: how many are done, how many in all, who is next.
+    // Returning false cancels the rest.
+    std::function<bool(int done, int total, const QString& name)> progress;
+    // Waits the pause between two messages.
+    std::function<void(int seconds)> pause;
+};
+
+// Reads the template's attachment; false with the reason in Chinese.
+bool ReadAttachmentFile(const QString& path, MailAttachment& attachment, QString& reason);
+// The server settings of a sending; port 0 (never set) is 25.
+SmtpServer ServerOf(const MailSetup& setup, MailTls tls, const QString& password);
+MailingResult SendMailing(const Mailing& mailing, MailStore& store, const MailingHooks& hooks = {});

@@ -1,0 +1,140 @@
+#include "Mailmessage.h"
+
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <cstdlib>
+
+namespace {
+
+bool isPlainAscii(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    return true;
+}
+
+// Base64 in lines of 76 characters.
+QByteArray base64Lines(const QByteArray& data) {
+    const QByteArray all = data.toBase64();
+    QByteArray out;
+    for (qsizetype i = 0; i < all.size(); i += 76)
+        out += all.mid(i, 76) + "\r\n";
+    return out;
+}
+
+QByteArray addressHeader(const MailAddress& a) {
+    if (a.name.isEmpty())
+        return a.address.toUtf8();
+    QByteArray name = EncodedHeaderText(a.name);
+    if (isPlainAscii(a.name))
+        name = "\"" + QByteArray(name).replace("\\", "\\\\").replace("\"", "\\\"") + "\"";
+    return name + " <" + a.address.toUtf8() + ">";
+}
+
+QByteArray newBoundary() {
+    return "=_velmo_" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+// The part headers of an attachment. A non-ASCII file name is written in
+// the RFC 2231 form, cut into numbered pieces so no line grows too long.
+QByteArray attachmentHeaders(const QString& fileName) {
+    QByteArray h = "Content-Type: application/octet-stream\r\n"
+                   "Content-Transfer-Encoding: base64\r\n"
+                   "Content-Disposition: attachment;";
+    if (isPlainAscii(fileName) && fileName.size() < 60)
+        return h + "\r\n filename=\"" + fileName.toUtf8().replace("\"", "") + "\"\r\n";
+    const QByteArray encoded = fileName.toUtf8().toPercentEncoding();
+    int piece = 0;
+    for (qsizetype at = 0; at < encoded.size(); ++piece) {
+        qsizetype len = std::min<qsizetype>(54, encoded.size() - at);
+        // Never cut a %XX in two.
+        if (at + len < encoded.size() && encoded[at + len - 1] == '%')
+            len -= 1;
+        else if (at + len < encoded.size() && len >= 2 && encoded[at + len - 2] == '%')
+            len -= 2;
+        h += (piece ? ";" : "") + QByteArray("\r\n filename*") + QByteArray::number(piece) +
+             "*=" + (piece ? "" : "UTF-8''") + encoded.mid(at, len);
+        at += len;
+    }
+    return h + "\r\n";
+}
+
+} // namespace
+
+MailAddress ParseMailAddress(const QString& text) {
+    static const QRegularExpression named(R"re(^\s*"?([^"<]*?)"?\s*<\s*([^>\s]+)\s*>\s*$)re");
+    const auto m = named.match(text);
+    if (m.hasMatch())
+        return {m.captured(1).trimmed(), m.captured(2)};
+    return {QString(), text.trimmed()};
+}
+
+QByteArray EncodedHeaderText(const QString& text) {
+    if (isPlainAscii(text))
+        return text.toUtf8();
+    // Whole characters per word: at most 36 bytes of UTF-8 make a word of
+    // 60 characters, which leaves room for the header's name on its line.
+    QByteArray out;
+    QByteArray piece;
+    auto flush = [&] {
+        if (piece.isEmpty())
+            return;
+        out += (out.isEmpty() ? "" : "\r\n ") + QByteArray("=?UTF-8?B?") + piece.toBase64() + "?=";
+        piece.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QByteArray ch = text.mid(i, len).toUtf8();
+        i += len - 1;
+        if (piece.size() + ch.size() > 36)
+            flush();
+        piece += ch;
+    }
+    flush();
+    return out;
+}
+
+QString MailBodyWithGreeting(const QString& greeting, const QString& body, bool html) {
+    if (greeting.isEmpty())
+        return body;
+    if (html)
+        return "<p>" + greeting.toHtmlEscaped() + "</p>\n" + body;
+    return greeting + "\n\n" + body;
+}
+
+QByteArray MimeMessage(const OutgoingMail& mail, const QDateTime& date) {
+    QByteArray m;
+    m += "From: " + addressHeader(mail.from) + "\r\n";
+    m += "To: " + addressHeader(mail.to) + "\r\n";
+    m += "Subject: " + EncodedHeaderText(mail.subject) + "\r\n";
+    const int offset = date.offsetFromUtc() / 60;
+    m += "Date: " + QLocale::c().toString(date, "ddd, dd MMM yyyy hh:mm:ss ").toUtf8() +
+         (offset < 0 ? "-" : "+") +
+         QString("%1%2")
+             .arg(std::abs(offset) / 60, 2, 10, QChar('0'))
+             .arg(std::abs(offset) % 60, 2, 10, QChar('0'))
+             .toUtf8() +
+         "\r\n";
+    const QByteArray domain = mail.from.address.section('@', 1).toUtf8();
+    m += "Message-ID: <" + QByteArray::number(date.toSecsSinceEpoch()) + "." +
+         QByteArray::number(QRandomGenerator::global()->generate64(), 16) + "@" +
+         (domain.isEmpty() ? QByteArray("velmo") : domain) + ">\r\n";
+    m += "MIME-Version: 1.0\r\n";
+    QByteArray text = "Content-Type: text/" + QByteArray(mail.html ? "html" : "plain") +
+                      "; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    QString body = mail.body;
+    body.replace("\r\n", "\n").replace("\n", "\r\n");
+    text += base64Lines(body.toUtf8());
+    if (mail.attachments.isEmpty())
+        return m + text;
+    const QByteArray boundary = newBoundary();
+    m += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    m += "This is a message in MIME format.\r\n";
+    m += "--" + boundary + "\r\n" + text;
+    for (const MailAttachment& a : mail.attachments)
+        m +=
+            "--" + boundary + "\r\n" + attachmentHeaders(a.fileName) + "\r\n" + base64Lines(a.data);
+    m += "--" + boundary + "--\r\n";
+    return m;
+}

@@ -1,0 +1,363 @@
+// Sending notices through a real SMTP conversation: a small mail server
+// (python3-aiosmtpd) runs on 127.0.0.1 for each test and writes what it
+// received, decoded as a mail reader decodes it, for the test to compare.
+#include "Storetestsupport.h"
+
+#include "Mailing.h"
+#include "Mailstore.h"
+#include "Smtpsink.h"
+#include "Velmodatabase.h"
+#include "Writetransaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+Reference<Student> addStudent(qint32 id, const QString& name, const QString& email) {
+    Student s;
+    s.id = id;
+    s.chineseName = name;
+    s.email = email;
+    return Write(Database(), [&] { return Database().insert(s); });
+}
+
+MailSetup setupFor(int port) {
+    MailSetup s;
+    s.smtpServer = "127.0.0.1";
+    s.port = static_cast<qint16>(port);
+    s.sender = "星光補習社 <office@star.hk>";
+    return s;
+}
+
+Mailing mailingTo(const QVector<Reference<Student>>& students, int port) {
+    Mailing m;
+    m.setup = setupFor(port);
+    m.tls = MailTls::None;
+    m.mail.subject = "星光補習社三月份學費通知及復活節假期上課安排（請家長留意）";
+    m.mail.greetingHead = "親愛的";
+    m.mail.greetingTail = "家長：";
+    m.mail.body = "本月學費請於三月十日前繳交。\n復活節期間照常上課，如有查詢請致電本社。"
+                  "這一行特意寫得很長很長很長很長很長很長很長很長很長很長很長很長很長很長。";
+    m.recipients = MailStore().recipients(students);
+    return m;
+}
+
+QByteArray everyByte() {
+    QByteArray data;
+    for (int round = 0; round < 40; ++round)
+        for (int b = 0; b < 256; ++b)
+            data += char(b);
+    return data;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestMailSend : public QObject {
+    Q_OBJECT
+private slots:
+    void messagesArriveAsWritten();
+    void refusedRecipientIsListedAndOthersArrive();
+    void serverDownStopsWithChineseMessage();
+    void pauseBetweenMessagesAndCancel();
+    void missingSettingsOrAttachmentSendNothing_data();
+    void missingSettingsOrAttachmentSendNothing();
+    void connectionTest();
+    void settingsRoundTripWithoutPassword();
+    void templatesAndRecipients();
+};
+
+void TestMailSend::messagesArriveAsWritten() {
+    FreshDatabase fresh;
+    SmtpSink sink;
+    QVERIFY(sink.port());
+    const auto chan = addStudent(1, "陳大文", "chan@example.hk");
+    const auto nomail = addStudent(2, "無郵件", "  ");
+    const auto lee = addStudent(3, "李小明", "lee@example.hk");
+    const QString attachmentPath = QDir(fresh.folder()).filePath("三月通告.pdf");
+    {
+        QFile f(attachmentPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(everyByte());
+    }
+    Mailing m = mailingTo({chan, nomail, lee}, sink.port());
+    m.mail.attachment = attachmentPath;
+    m.password = "不會送出";
+    m.ownAttachments = [](const MailRecipient& r) {
+        return QVector<MailAttachment>{{QString("statement-%1.pdf").arg(r.id), r.name.toUtf8()}};
+    };
+    MailStore store;
+    const MailingResult result = SendMailing(m, store);
+
+    QVERIFY2(result.fatal.isEmpty(), qPrintable(result.fatal));
+    QCOMPARE(result.sent, 2);
+    QCOMPARE(result.withoutAddress.size(), 1);
+    QCOMPARE(result.withoutAddress[0].name, "無郵件");
+    QVERIFY(result.refused.isEmpty());
+
+    const QVector<QJsonObject> got = sink.messages();
+    QCOMPARE(got.size(), 2);
+    const struct {
+        QString name, address;
+        qint32 id;
+    } expected[] = {{"陳大文", "chan@example.hk", 1}, {"李小明", "lee@example.hk", 3}};
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject& msg = got[i];
+        QCOMPARE(msg["mailFrom"].toString(), "office@star.hk");
+        QCOMPARE(msg["rcptTos"].toArray(), QJsonArray{expected[i].address});
+        QCOMPARE(msg["from"].toString(), "星光補習社 <office@star.hk>");
+        QCOMPARE(msg["to"].toString(), expected[i].name + " <" + expected[i].address + ">");
+        QCOMPARE(msg["subject"].toString(), m.mail.subject);
+        QCOMPARE(msg["contentType"].toString(), "text/plain");
+        const QString body = msg["body"].toString().replace("\r\n", "\n").trimmed();
+        QCOMPARE(body, "親愛的" + expected[i].name + "家長：\n\n" + m.mail.body);
+        QVERIFY2(msg["longestLine"].toString().size() <= 78,
+                 qPrintable("a line is too long: " + msg["longestLine"].toString()));
+        const QJsonArray files = msg["attachments"].toArray();
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files[0].toObject()["filename"].toString(), "三月通告.pdf");
+        QCOMPARE(QByteArray::fromBase64(files[0].toObject()["data"].toString().toLatin1()),
+                 everyByte());
+        QCOMPARE(files[1].toObject()["filename"].toString(),
+                 QString("statement-%1.pdf").arg(expected[i].id));
+        QCOMPARE(QByteArray::fromBase64(files[1].toObject()["data"].toString().toLatin1()),
+                 expected[i].name.toUtf8());
+    }
+
+    const QVector<MailLogEntry> log = store.logEntries();
+    QCOMPARE(log.size(), 2);
+    for (const MailLogEntry& e : log) {
+        QVERIFY(e.sent);
+        QCOMPARE(e.subject, m.mail.subject);
+        QVERIFY(e.sentAt > 0);
+    }
+    QVERIFY(log[1].student == chan); // latest first
+    QCOMPARE(log[0].address, "lee@example.hk");
+}
+
+void TestMailSend::refusedRecipientIsListedAndOthersArrive() {
+    FreshDatabase fresh;
+    SmtpSink sink;
+    QVERIFY(sink.port());
+    const auto a = addStudent(1, "甲", "a@example.hk");
+    const auto refused = addStudent(2, "乙", "refuse-b@example.hk");
+    const auto c = addStudent(3, "丙", "c@example.hk");
+    Mailing m = mailingTo({a, refused, c}, sink.port());
+    m.mail.html = true;
+    m.mail.body = "<p>下星期<b>停課</b>。</p>";
+    MailStore store;
+    const MailingResult result = SendMailing(m, store);
+
+    QVERIFY2(result.fatal.isEmpty(), qPrintable(result.fatal));
+    QCOMPARE(result.sent, 2);
+    QCOMPARE(result.refused.size(), 1);
+    QVERIFY(result.refused[0].recipient.student == refused);
+    QVERIFY2(result.refused[0].reason.contains("550") &&
+                 result.refused[0].reason.contains("no such mailbox"),
+             qPrintable(result.refused[0].reason));
+
+    const QVector<QJsonObject> got = sink.messages();
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(got[0]["rcptTos"].toArray(), QJsonArray{"a@example.hk"});
+    QCOMPARE(got[1]["rcptTos"].toArray(), QJsonArray{"c@example.hk"});
+    QCOMPARE(got[1]["contentType"].toString(), "text/html");
+    QCOMPARE(got[1]["body"].toString().replace("\r\n", "\n").trimmed(),
+             "<p>親愛的丙家長：</p>\n<p>下星期<b>停課</b>。</p>");
+
+    const QVector<MailLogEntry> log = store.logEntries();
+    QCOMPARE(log.size(), 3);
+    QVERIFY(log[1].student == refused);
+    QVERIFY(!log[1].sent);
+    QCOMPARE(log[1].reason, result.refused[0].reason);
+}
+
+void TestMailSend::serverDownStopsWithChineseMessage() {
+    FreshDatabase fresh;
+    int port = 0;
+    {
+        SmtpSink sink;
+        port = sink.port();
+    }
+    QVERIFY(port);
+    const auto a = addStudent(1, "甲", "a@example.hk");
+    const auto b = addStudent(2, "乙", "b@example.hk");
+    MailStore store;
+    const MailingResult result = SendMailing(mailingTo({a, b}, port), store);
+    QCOMPARE(result.sent, 0);
+    QVERIFY2(result.fatal.startsWith("無法連接郵件伺服器 127.0.0.1 (Port " + QString::number(port) +
+                                     ")"),
+             qPrintable(result.fatal));
+    QVERIFY(result.refused.isEmpty());
+    QVERIFY(store.logEntries().isEmpty());
+}
+
+void TestMailSend::pauseBetweenMessagesAndCancel() {
+    FreshDatabase fresh;
+    SmtpSink sink;
+    QVERIFY(sink.port());
+    QVector<Reference<Student>> students;
+    for (int i = 1; i <= 3; ++i)
+        students << addStudent(i, QString("學生%1").arg(i), QString("s%1@example.hk").arg(i));
+    Mailing m = mailingTo(students, sink.port());
+    m.setup.delay = 7;
+    MailStore store;
+
+    QVector<int> pauses;
+    QStringList announced;
+    MailingHooks hooks;
+    hooks.pause = [&](int seconds) { pauses << seconds; };
+    hooks.progress = [&](int done, int total, const QString& name) {
+        announced << QString("%1/%2 %3").arg(done).arg(total).arg(name);
+        return true;
+    };
+    MailingResult result = SendMailing(m, store, hooks);
+    QCOMPARE(result.sent, 3);
+    QCOMPARE(pauses, (QVector<int>{7, 7}));
+    QCOMPARE(announced, (QStringList{"0/3 學生1", "1/3 學生2", "2/3 學生3", "3/3 "}));
+
+    // Cancelling before the second message: only the first went and is logged.
+    hooks.progress = [](int done, int, const QString&) { return done < 1; };
+    result = SendMailing(m, store, hooks);
+    QVERIFY(result.cancelled);
+    QCOMPARE(result.sent, 1);
+    QCOMPARE(sink.messages().size(), 4);
+    QCOMPARE(store.logEntries().size(), 4);
+}
+
+void TestMailSend::missingSettingsOrAttachmentSendNothing_data() {
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("attachment");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no sender") << QString("") << QString("127.0.0.1") << QString("")
+                               << QString("請先在郵件設定填寫「寄件者:」的電郵地址。");
+    QTest::newRow("sender without address")
+        << QString("星光補習社") << QString("127.0.0.1") << QString("")
+        << QString("請先在郵件設定填寫「寄件者:」的電郵地址。");
+    QTest::newRow("no server") << QString("office@star.hk") << QString(" ") << QString("")
+                               << QString("請先在郵件設定填寫「SMTP 外寄伺服器」。");
+    QTest::newRow("attachment gone")
+        << QString("office@star.hk") << QString("127.0.0.1") << QString("/nowhere/通告.pdf")
+        << QString("無法讀取附加檔案「/nowhere/通告.pdf」：檔案不存在");
+}
+
+void TestMailSend::missingSettingsOrAttachmentSendNothing() {
+    QFETCH(QString, sender);
+    QFETCH(QString, server);
+    QFETCH(QString, attachment);
+    QFETCH(QString, message);
+    FreshDatabase fresh;
+    SmtpSink sink;
+    QVERIFY(sink.port());
+    Mailing m = mailingTo({addStudent(1, "甲", "a@example.hk")}, sink.port());
+    m.setup.sender = sender;
+    m.setup.smtpServer = server;
+    m.mail.attachment = attachment;
+    MailStore store;
+    const MailingResult result = SendMailing(m, store);
+    QCOMPARE(result.fatal, message);
+    QCOMPARE(result.sent, 0);
+    QVERIFY(sink.messages().isEmpty());
+    QVERIFY(store.logEntries().isEmpty());
+}
+
+void TestMailSend::connectionTest() {
+    SmtpSink sink;
+    QVERIFY(sink.port());
+    SmtpSender up(ServerOf(setupFor(sink.port()), MailTls::None, QString()));
+    QCOMPARE(up.testConnection(), QString());
+    // A server that offers no TLS where TLS is demanded is refused.
+    SmtpSender secured(ServerOf(setupFor(sink.port()), MailTls::StartTls, QString()));
+    QVERIFY2(secured.testConnection().contains("加密連線"), qPrintable(secured.testConnection()));
+    const int port = sink.port();
+    sink.stop();
+    SmtpSender down(ServerOf(setupFor(port), MailTls::None, QString()));
+    QVERIFY2(down.testConnection().startsWith("無法連接郵件伺服器"),
+             qPrintable(down.testConnection()));
+    MailSetup unknown = setupFor(port);
+    unknown.smtpServer = "no-such-host.invalid";
+    SmtpSender nowhere(ServerOf(unknown, MailTls::None, QString()));
+    QVERIFY2(nowhere.testConnection().startsWith("找不到郵件伺服器「no-such-host.invalid」"),
+             qPrintable(nowhere.testConnection()));
+}
+
+// The password typed in the settings never reaches the database file.
+void TestMailSend::settingsRoundTripWithoutPassword() {
+    FreshDatabase fresh;
+    MailStore store;
+    QCOMPARE(store.setup().port, 25);
+    QCOMPARE(store.tls(), MailTls::ByPort);
+    MailSetup s = setupFor(587);
+    s.username = "office";
+    s.password = "Zq9-密碼-Secret";
+    s.delay = 5;
+    s.dns = "8.8.8.8";
+    store.saveSetup(s);
+    store.saveSetup(s); // a second save replaces the one row
+    store.saveTls(MailTls::Implicit);
+    const MailSetup back = store.setup();
+    QCOMPARE(back.smtpServer, "127.0.0.1");
+    QCOMPARE(int(back.port), 587);
+    QCOMPARE(back.username, "office");
+    QCOMPARE(back.sender, s.sender);
+    QCOMPARE(int(back.delay), 5);
+    QCOMPARE(back.dns, "8.8.8.8");
+    QCOMPARE(back.password, QString());
+    QCOMPARE(store.tls(), MailTls::Implicit);
+    QCOMPARE(Read(Database(), [] { return Database().scalar("SELECT count(*) FROM MailSetup"); })
+                 .toInt(),
+             1);
+    const QString file = Database().filePath();
+    Database().close();
+    QByteArray bytes = fileBytes(file) + fileBytes(file + "-wal") + fileBytes(file + "-journal");
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(bytes.contains("office@star.hk"));
+    QVERIFY(!bytes.contains("Zq9-"));
+    QVERIFY(!bytes.contains(QString("密碼-Secret").toUtf8()));
+    QVERIFY(Database().open("Tavelin"));
+}
+
+void TestMailSend::templatesAndRecipients() {
+    FreshDatabase fresh;
+    MailStore store;
+    Mail absent{"缺席通知", "缺席", "親愛的", "家長：", "今天缺席。", "", false};
+    Mail fee{"學費", "學費", "", "", "請繳費。", "", true};
+    const auto absentRef = store.saveTemplate({}, absent);
+    const auto feeRef = store.saveTemplate({}, fee);
+    fee.body = "請於月底前繳費。";
+    QCOMPARE(store.saveTemplate(feeRef, fee), feeRef);
+    auto rows = store.templates();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].record.name, "學費"); // name order
+    QCOMPARE(rows[0].record.body, "請於月底前繳費。");
+    QVERIFY(rows[0].record.html);
+    QVERIFY(rows[1].ref == absentRef);
+    store.removeTemplate(absentRef);
+    QCOMPARE(store.templates().size(), 1);
+
+    // Recipients keep the order asked for; a student since deleted is left out.
+    const auto a = addStudent(5, "甲", " a@example.hk ");
+    const auto b = addStudent(6, "乙", "");
+    const auto gone = addStudent(7, "丙", "c@example.hk");
+    Write(Database(), [&] { Database().remove(gone); });
+    const auto r = store.recipients({b, gone, a});
+    QCOMPARE(r.size(), 2);
+    QVERIFY(r[0].student == b);
+    QCOMPARE(r[0].address, QString());
+    QCOMPARE(r[1].id, 5);
+    QCOMPARE(r[1].address, "a@example.hk");
+}
+
+QTEST_GUILESS_MAIN(TestMailSend)
+#include "Tst_mailsend.moc"

@@ -1,0 +1,48 @@
+#!/usr/bin/python3
+# A mail server for the tests: listens on 127.0.0.1 at a free port, prints
+# the port, and writes each message it accepts to <folder>/<n>.json with
+# the envelope and the message as a mail reader decodes it. Recipients
+# whose address begins with "refuse" are refused with 550. It stops when
+# its standard input closes.
+import asyncio, base64, email, email.policy, json, os, socket, sys
+from aiosmtpd.controller import Controller
+
+folder = sys.argv[1]
+
+class Sink:
+    count = 0
+
+    async def handle_RCPT(self, server, session, envelope, address, options):
+        if address.startswith("refuse"):
+            return "550 5.1.1 <%s>: Recipient address rejected: no such mailbox" % address
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        msg = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
+        body = msg.get_body(preferencelist=("plain", "html"))
+        parts = []
+        for part in msg.iter_attachments():
+            parts.append({"filename": part.get_filename(),
+                          "data": base64.b64encode(part.get_payload(decode=True)).decode()})
+        Sink.count += 1
+        record = {"mailFrom": envelope.mail_from, "rcptTos": envelope.rcpt_tos,
+                  "from": str(msg["From"]), "to": str(msg["To"]),
+                  "subject": str(msg["Subject"]),
+                  "contentType": body.get_content_type(),
+                  "body": body.get_content(), "attachments": parts,
+                  "longestLine": max(envelope.original_content.split(b"\r\n"),
+                                     key=len).decode("utf-8", "replace")}
+        with open(os.path.join(folder, "%d.json" % Sink.count), "w", encoding="utf-8") as f:
+            json.dump(record, f, ensure_ascii=False)
+        return "250 Message accepted"
+
+probe = socket.socket()
+probe.bind(("127.0.0.1", 0))
+port = probe.getsockname()[1]
+probe.close()
+controller = Controller(Sink(), hostname="127.0.0.1", port=port)
+controller.start()
+print(port, flush=True)
+sys.stdin.read()
+controller.stop()
