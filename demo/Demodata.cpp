@@ -167,7 +167,7 @@ private:
     void recordLessons(const std::vector<PlannedLesson>& plan) {
         const std::string insertAttendance =
             "INSERT INTO Attendance(status, student, classTake) VALUES(?, ?, ?)";
-        auto attendance = std::make_unique<SQLite::Statement>(db_.query(insertAttendance));
+        auto attendance = std::make_unique<velmoStatement>(db_.query(insertAttendance));
         for (const PlannedLesson& p : plan) {
             const auto lessonRef = db_.insert(p.lesson);
             ++counts_.lessons;
@@ -182,7 +182,7 @@ private:
             if (counts_.lessons % 2000 == 0) {
                 attendance.reset();
                 db_.commit();
-                attendance = std::make_unique<SQLite::Statement>(db_.query(insertAttendance));
+                attendance = std::make_unique<velmoStatement>(db_.query(insertAttendance));
             }
         }
     }

@@ -27,11 +27,15 @@ stop() {
     rm -rf "$cluster"
 }
 trap stop EXIT INT TERM
-as_postgres "$bin/initdb" -D "$cluster/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >/dev/null
+# Desks log in with a password over the network, as at a centre.
+echo velmo-test > "$cluster/password"
+chmod 644 "$cluster/password"
+as_postgres "$bin/initdb" -D "$cluster/data" -U postgres --auth-local=trust \
+    --auth-host=scram-sha-256 --pwfile="$cluster/password" -E UTF8 --locale=C.UTF-8 >/dev/null
 as_postgres "$bin/pg_ctl" -D "$cluster/data" -l "$cluster/data/log" -w \
     -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$cluster -c fsync=off -c max_connections=60" \
     start >/dev/null
-VELMO_TEST_SERVER="host=127.0.0.1 port=$port user=postgres dbname=postgres"
+VELMO_TEST_SERVER="host=127.0.0.1 port=$port user=postgres password=velmo-test dbname=postgres"
 export VELMO_TEST_SERVER
 echo "velmo: test server on 127.0.0.1:$port"
 "$@"

@@ -120,6 +120,8 @@ void LessonStore::insertAttendance(Reference<ClassTake> lesson, Reference<Studen
 
 QString LessonStore::addStudent(Reference<ClassTake> lesson, Reference<Student> student) {
     return Write(db_, [&]() -> QString {
+        // Two desks taking the same lesson's attendance: one after the other.
+        db_.lockRecord("ClassTake", lesson.oid);
         const QVariant already =
             db_.scalar("SELECT oid FROM Attendance WHERE classTake = ? AND student = ? LIMIT 1",
                        {lesson.oid, student.oid});
@@ -136,6 +138,7 @@ QString LessonStore::addStudent(Reference<ClassTake> lesson, Reference<Student> 
 
 QString LessonStore::addEnrolled(Reference<ClassTake> lesson) {
     return Write(db_, [&]() -> QString {
+        db_.lockRecord("ClassTake", lesson.oid);
         if (db_.scalar("SELECT oid FROM Attendance WHERE classTake = ? LIMIT 1", {lesson.oid})
                 .isValid())
             return "有學生在列表中不能使用這個功能.";

@@ -94,7 +94,7 @@ QVector<MailRecipient> MailStore::recipients(const QVector<Reference<Student>>& 
                 oids << students[i].oid;
                 marks << "?";
             }
-            SQLite::Statement q =
+            velmoStatement q =
                 db_.query("SELECT oid, id, chineseName, email FROM Student WHERE oid IN (" +
                               marks.join(", ").toStdString() + ")",
                           oids);
@@ -129,7 +129,7 @@ void MailStore::log(const QVector<MailLogEntry>& entries) {
 QVector<MailLogEntry> MailStore::logEntries() {
     return Read(db_, [&] {
         QVector<MailLogEntry> out;
-        SQLite::Statement q =
+        velmoStatement q =
             db_.query("SELECT sentAt, student, recipient, address, subject, sent, reason FROM "
                       "MailLog ORDER BY sentAt DESC, oid DESC");
         while (q.executeStep()) {

@@ -127,15 +127,16 @@ QString ServerConnection::serverName() const {
 }
 
 void ServerConnection::fail(pg_result* result, const std::string& what) {
-    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char* field = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const std::string state = field ? field : "";
     std::string message = result ? PQresultErrorMessage(result) : "";
     if (message.empty())
         message = conn_ ? PQerrorMessage(conn_) : what;
     if (result)
         PQclear(result);
     const bool lost = isBroken();
-    throw ServerFault(message.empty() ? what : message, state ? state : (lost ? "08006" : ""),
-                      serverName(), lost);
+    throw ServerFault(message.empty() ? what : message,
+                      state.empty() && lost ? std::string("08006") : state, serverName(), lost);
 }
 
 pg_result* ServerConnection::run(const std::string& sql,

@@ -32,6 +32,7 @@ const std::vector<std::string>& serverRules() {
         "CREATE UNIQUE INDEX IF NOT EXISTS Student_id_once ON Student(id)",
         "CREATE UNIQUE INDEX IF NOT EXISTS Teacher_id_once ON Teacher(id)",
         "CREATE UNIQUE INDEX IF NOT EXISTS Course_code_once ON Course(code)",
+        "CREATE UNIQUE INDEX IF NOT EXISTS Attendance_once ON Attendance(classTake, student)",
     };
     return all;
 }

@@ -286,12 +286,26 @@ void velmoDatabase::reconnectWhenBroken() {
         server_->reconnect();
 }
 
+// Begins a transaction on the server. A connection cut while the desk was
+// idle (the server restarted, the network dropped overnight) held nothing
+// unsaved, so it is made again at once instead of failing the action.
+void velmoDatabase::beginOnServer() {
+    reconnectWhenBroken();
+    try {
+        server_->exec("BEGIN");
+    } catch (const ServerFault& e) {
+        if (!e.connectionLost())
+            throw;
+        server_->reconnect();
+        server_->exec("BEGIN");
+    }
+}
+
 void velmoDatabase::ensureTransaction() {
     if (inTransaction())
         return;
     if (server_) {
-        reconnectWhenBroken();
-        server_->exec("BEGIN");
+        beginOnServer();
     } else {
         handle().exec("BEGIN");
     }
@@ -301,8 +315,7 @@ void velmoDatabase::beginTransaction() {
     if (inTransaction())
         return;
     if (server_) {
-        reconnectWhenBroken();
-        server_->exec("BEGIN");
+        beginOnServer();
     } else {
         handle().exec("BEGIN IMMEDIATE");
     }
@@ -344,8 +357,7 @@ void velmoDatabase::beginWrite() {
         // A transaction still open here is a reading, or a change no
         // guard completed: neither is kept.
         server_->abandon();
-        reconnectWhenBroken();
-        server_->exec("BEGIN");
+        beginOnServer();
         return;
     }
     if (inTransaction()) {

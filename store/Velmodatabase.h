@@ -114,6 +114,7 @@ private:
     void ensureTransaction();
     bool openServer(const QString& settingsFile);
     void reconnectWhenBroken();
+    void beginOnServer();
     bool acquireLock(const QString& name);
     void releaseLock();
 

@@ -64,8 +64,14 @@ QStringList StoredRows(velmoDatabase& db, const QStringList& except) {
         velmoStatement q = db.query("SELECT * FROM " + table.name);
         while (q.executeStep()) {
             QStringList cells;
-            for (int i = 0; i < q.getColumnCount(); ++i)
-                cells << QString::fromStdString(q.getColumn(i).getString());
+            for (int i = 0; i < q.getColumnCount(); ++i) {
+                // Numbers by value, so that a file's and a server's rows
+                // compare equal whatever text each engine gives a double.
+                const velmoColumn c = q.getColumn(i);
+                cells << (c.isNull()    ? QString("NULL")
+                          : c.isFloat() ? QString::number(c.getDouble(), 'g', 17)
+                                        : QString::fromStdString(c.getString()));
+            }
             rows << name + ": " + cells.join(" | ");
         }
     }

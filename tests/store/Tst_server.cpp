@@ -1,0 +1,444 @@
+// Several desks on one server: the rules two desks could break at the same
+// moment hold by the server's own constraints and locks, the schema is
+// made once, faults of the server name it, the daily backup is made by one
+// desk, and the records go from a file to a server and back unchanged.
+// These run only when the tests run on a server (VELMO_TEST_SERVER).
+#include "Storetestsupport.h"
+
+#include "Archivewriter.h"
+#include "Backupstore.h"
+#include "Coursestore.h"
+#include "Demodata.h"
+#include "Feesstore.h"
+#include "Lessonstore.h"
+#include "Peoplestore.h"
+#include "Reportfixture.h"
+#include "Reportsums.h"
+#include "Schema.h"
+#include "Serverconnection.h"
+#include "Settingsstore.h"
+#include "Writetransaction.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+qint64 Count(velmoDatabase& db, const std::string& sql) {
+    const qint64 n = db.scalar(sql).toLongLong();
+    db.commit();
+    return n;
+}
+
+// A second desk on the records of the folder.
+struct OtherDesk {
+    explicit OtherDesk(const QString& folder) {
+        db.databaseFolder = folder;
+        if (!db.open("Tavelin"))
+            qFatal("the second desk cannot open: %s", qPrintable(db.lastError()));
+    }
+    velmoDatabase db;
+};
+
+// Runs `second` on this desk in a thread while the other desk holds its
+// transaction open, then commits the other desk's change: the second
+// action meets the first one half-way, as two desks at once do.
+template <typename F> void WhileOtherHolds(WriteTransaction& held, F second) {
+    std::thread t(second);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    held.commit();
+    t.join();
+}
+
+// A port of 127.0.0.1 on which nothing listens.
+quint16 UnusedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+QString FirstLine(const QString& text) {
+    return text.section('\n', 0, 0);
+}
+
+// Every figure of every report of a period, as text, to compare engines:
+// the summaries, each course's and teacher's detail, the outstanding list
+// and the statements.
+QStringList ReportTexts(velmoDatabase& db, ReportRange range) {
+    QStringList out;
+    const ReportStore reports(db);
+    const auto figures = [](double hours, double amount) {
+        return QString("|%1|%2").arg(hours, 0, 'g', 17).arg(amount, 0, 'g', 17);
+    };
+    for (const bool byCourse : {true, false}) {
+        const LessonSummary s = byCourse ? reports.sumByCourse(range) : reports.sumByTeacher(range);
+        for (const auto& row : s.rows) {
+            out << row.number + "|" + row.name + QString("|%1|%2").arg(row.lessons).arg(row.people) +
+                       figures(row.hours, row.amount);
+            const DetailReport detail =
+                byCourse ? reports.courseDetail(range, Reference<Course>(row.oid))
+                         : reports.teacherDetail(range, Reference<Teacher>(row.oid));
+            out << QString("detail|%1|%2").arg(detail.rows.size()).arg(detail.people) +
+                       figures(detail.hours, detail.amount);
+        }
+    }
+    for (const auto& row : reports.sumByStudent(range).rows) {
+        out << QString("%1|%2|%3").arg(row.id).arg(row.name).arg(row.attendances) +
+                   figures(row.hours[0], row.amount) + figures(row.hours[1], row.hours[2]);
+        const DetailReport detail = reports.studentDetail(range, Reference<Student>(row.oid));
+        out << QString("detail|%1").arg(detail.rows.size()) + figures(detail.hours, detail.amount);
+    }
+    FeesStore fees(db);
+    for (const auto& row : fees.outstanding(range.till, OutstandingOrder::ByNumber))
+        out << QString("owes|%1|%2|%3").arg(row.id).arg(row.amount).arg(row.oldestUnpaidMonth);
+    for (const auto& st : fees.statements(range.from, range.till))
+        out << QString("statement|%1|%2|%3|%4|%5")
+                   .arg(st.studentId)
+                   .arg(st.previousBalance)
+                   .arg(st.charges.size())
+                   .arg(st.chargesTotal)
+                   .arg(st.balanceDue);
+    return out;
+}
+
+} // namespace
+
+class TestSeveralDesks : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void schemaIsMadeOnceAndALaterOneRefused();
+    void sameNumberFromTwoDesks_data();
+    void sameNumberFromTwoDesks();
+    void sameLessonFromTwoDesks();
+    void deletionAndEnrolmentAtOnce_data();
+    void deletionAndEnrolmentAtOnce();
+    void enrolmentsOfTwoDesksBothStay();
+    void connectionLostInTheMiddleOfWork();
+    void connectionLostWhileIdleIsMadeAgain();
+    void unreachableServerAndWrongPassword_data();
+    void unreachableServerAndWrongPassword();
+    void dailyBackupMadeOnceByTheFirstDesk();
+    void fileToServerAndBackGivesTheSameRecordsAndReports();
+    void fourDesksAtOnce();
+};
+
+void TestSeveralDesks::initTestCase() {
+    if (!OnTestServer())
+        QSKIP("these run on a server (VELMO_TEST_SERVER)");
+}
+
+void TestSeveralDesks::schemaIsMadeOnceAndALaterOneRefused() {
+    FreshDatabase fresh;
+    QCOMPARE(Count(Database(), "SELECT max(version) FROM velmo_version"), qint64(Schema::Version));
+    // A second desk finds the schema made and makes nothing again.
+    {
+        OtherDesk second(fresh.folder());
+        QCOMPARE(Count(second.db, "SELECT count(*) FROM velmo_version"), qint64(1));
+    }
+    Database().execute("UPDATE velmo_version SET version = version + 1");
+    Database().commit();
+    velmoDatabase later;
+    later.databaseFolder = fresh.folder();
+    QVERIFY(!later.open("Tavelin"));
+    QVERIFY2(later.lastError().contains("較新版本"), qPrintable(later.lastError()));
+}
+
+void TestSeveralDesks::sameNumberFromTwoDesks_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("student") << "student";
+    QTest::newRow("teacher") << "teacher";
+    QTest::newRow("course") << "course";
+}
+
+void TestSeveralDesks::sameNumberFromTwoDesks() {
+    QFETCH(QString, kind);
+    FreshDatabase fresh;
+    OtherDesk other(fresh.folder());
+    // Each desk checked the number free before the other stored it.
+    const auto add = [&](velmoDatabase& db) -> QString {
+        if (kind == "course") {
+            Course c;
+            c.code = "M1";
+            return CourseStore(db).add(c).refusal;
+        }
+        if (kind == "teacher") {
+            Teacher t;
+            t.id = 7;
+            return PeopleStore(db).add(t).refusal;
+        }
+        Student s;
+        s.id = 7;
+        return PeopleStore(db).add(s).refusal;
+    };
+    WriteTransaction held(other.db);
+    QCOMPARE(add(other.db), QString());
+    QString second;
+    WhileOtherHolds(held, [&] { second = add(Database()); });
+    QCOMPARE(FirstLine(second), kind == "course" ? CourseStore::CodeTaken : PeopleStore::NumberTaken);
+    const std::string table = kind == "course" ? "Course" : kind == "teacher" ? "Teacher" : "Student";
+    QCOMPARE(Count(Database(), "SELECT count(*) FROM " + table), qint64(1));
+    // The refused desk works on.
+    QVERIFY(AddStudent(8, "之後"));
+    Database().commit();
+}
+
+void TestSeveralDesks::sameLessonFromTwoDesks() {
+    FreshDatabase fresh;
+    const Reference<Teacher> t = AddTeacher(1, "師");
+    const Reference<Course> c = AddCourse("A1", "課", t, {}, At(2026, 9, 1, 16), 1.5f);
+    Database().commit();
+    OtherDesk other(fresh.folder());
+    const QDate day(2026, 10, 5);
+    WriteTransaction held(other.db);
+    const auto first = LessonStore(other.db).lessonOfDay(c, day);
+    QVERIFY(first && first->created);
+    std::optional<DayLesson> second;
+    WhileOtherHolds(held, [&] { second = LessonStore().lessonOfDay(c, day); });
+    QVERIFY(second);
+    QVERIFY(!second->created);
+    QCOMPARE(second->ref, first->ref);
+    QCOMPARE(Count(Database(), "SELECT count(*) FROM ClassTake"), qint64(1));
+}
+
+void TestSeveralDesks::deletionAndEnrolmentAtOnce_data() {
+    QTest::addColumn<bool>("deletionFirst");
+    QTest::newRow("deletion first") << true;
+    QTest::newRow("enrolment first") << false;
+}
+
+void TestSeveralDesks::deletionAndEnrolmentAtOnce() {
+    QFETCH(bool, deletionFirst);
+    FreshDatabase fresh;
+    const Reference<Teacher> t = AddTeacher(1, "師");
+    const Reference<Course> c = AddCourse("A1", "課", t);
+    const Reference<Student> s = AddStudent(1, "甲");
+    Database().commit();
+    OtherDesk other(fresh.folder());
+    WriteTransaction held(other.db);
+    if (deletionFirst)
+        QCOMPARE(PeopleStore(other.db).remove(s), QString());
+    else
+        QCOMPARE(CourseStore(other.db).enrol(c, s).refusal, QString());
+    QString refusal;
+    WhileOtherHolds(held, [&] {
+        try {
+            refusal = deletionFirst ? CourseStore().enrol(c, s).refusal : PeopleStore().remove(s);
+        } catch (const velmoError& e) {
+            refusal = e.message();
+        }
+    });
+    // The second one is refused with a reason; the first one stands.
+    QVERIFY(!refusal.isEmpty());
+    QCOMPARE(Count(Database(), "SELECT count(*) FROM Student"), qint64(deletionFirst ? 0 : 1));
+    QCOMPARE(Count(Database(), "SELECT count(*) FROM Course_students"),
+             qint64(deletionFirst ? 0 : 1));
+}
+
+void TestSeveralDesks::enrolmentsOfTwoDesksBothStay() {
+    FreshDatabase fresh;
+    const Reference<Teacher> t = AddTeacher(1, "師");
+    const Reference<Student> a = AddStudent(1, "甲");
+    const Reference<Student> b = AddStudent(2, "乙");
+    const Reference<Student> first = AddStudent(3, "丙");
+    const Reference<Course> c = AddCourse("A1", "課", t, {first});
+    Database().commit();
+    OtherDesk other(fresh.folder());
+    WriteTransaction held(other.db);
+    QCOMPARE(CourseStore(other.db).enrol(c, b).refusal, QString());
+    WhileOtherHolds(held, [&] { QCOMPARE(CourseStore().enrol(c, a).refusal, QString()); });
+    // Both stay, in number order, each at one position.
+    QList<qint32> numbers;
+    for (const auto& e : CourseStore().enrolled(c))
+        numbers << e.id;
+    QCOMPARE(numbers, QList<qint32>({1, 2, 3}));
+}
+
+void TestSeveralDesks::connectionLostInTheMiddleOfWork() {
+    FreshDatabase fresh;
+    const qint64 pid = Count(Database(), "SELECT pg_backend_pid()");
+    ServerConnection admin(TestServer().toStdString());
+    QVERIFY(admin.open(nullptr));
+    try {
+        Write(Database(), [&] {
+            AddStudent(1, "甲");
+            admin.exec("SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
+            AddStudent(2, "乙");
+        });
+        QFAIL("the lost connection went unnoticed");
+    } catch (const velmoError& e) {
+        QVERIFY2(e.message().contains("連線中斷"), qPrintable(e.message()));
+        QVERIFY2(e.message().contains("127.0.0.1"), qPrintable(e.message()));
+    }
+    // The next action connects again; nothing of the cut-off change stayed.
+    QCOMPARE(PeopleStore().add(Student{}).refusal, QString());
+    QCOMPARE(Count(Database(), "SELECT count(*) FROM Student"), qint64(1));
+}
+
+void TestSeveralDesks::connectionLostWhileIdleIsMadeAgain() {
+    FreshDatabase fresh;
+    const qint64 pid = Count(Database(), "SELECT pg_backend_pid()");
+    ServerConnection admin(TestServer().toStdString());
+    QVERIFY(admin.open(nullptr));
+    admin.exec("SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Nothing was lost, so the desk simply works on.
+    QCOMPARE(PeopleStore().add(Student{}).refusal, QString());
+    QCOMPARE(PeopleStore().list<Student>({}).size(), 1);
+}
+
+void TestSeveralDesks::unreachableServerAndWrongPassword_data() {
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("expected");
+    const quint16 unused = UnusedPort();
+    QTest::newRow("nobody listens")
+        << QString("host=127.0.0.1 port=%1 dbname=velmo user=desk").arg(unused)
+        << QString("無法連接資料庫伺服器 127.0.0.1:%1").arg(unused);
+    QString wrong = TestServer();
+    wrong.replace(QRegularExpression("password=\\S+"), "");
+    QTest::newRow("wrong password") << wrong + " password=not-the-one" << "拒絕登入";
+    QTest::newRow("empty settings") << "# nothing here" << "沒有連線資料";
+}
+
+void TestSeveralDesks::unreachableServerAndWrongPassword() {
+    QFETCH(QString, settings);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    QVERIFY(WriteFile(folder.path() + "/" + ServerSettingsFile, settings.toUtf8()));
+    velmoDatabase desk;
+    desk.databaseFolder = folder.path();
+    QVERIFY(!desk.open("Tavelin"));
+    QVERIFY2(desk.lastError().contains(expected), qPrintable(desk.lastError()));
+    QVERIFY(!desk.isOpen());
+    // The desk's folder holds no database file of its own.
+    QVERIFY(!QFile::exists(folder.path() + "/Tavelin.vel"));
+}
+
+void TestSeveralDesks::dailyBackupMadeOnceByTheFirstDesk() {
+    FreshDatabase fresh;
+    SettingsStore settings;
+    BackupRecord r = settings.backupSettings();
+    r.everyday = true;
+    r.totalBackup = 7;
+    r.lastBackupDate = At(2020, 1, 1, 9);
+    settings.saveBackupSettings(r);
+    OtherDesk other(fresh.folder());
+    QStringList first, second;
+    std::thread t([&] { first = BackupStore(other.db).startupArchives(); });
+    second = BackupStore().startupArchives();
+    t.join();
+    QCOMPARE(first.size() + second.size(), 1);
+    QVERIFY(BackupStore().startupArchives().isEmpty());
+}
+
+void TestSeveralDesks::fileToServerAndBackGivesTheSameRecordsAndReports() {
+    // The demonstration centre in a file.
+    QTemporaryDir fileFolder;
+    velmoDatabase file;
+    file.databaseFolder = fileFolder.path();
+    QVERIFY(file.open("Tavelin"));
+    GenerateDemo(file, SmallDemo());
+    const QStringList inFile = StoredRows(file);
+    ArchiveWriter writer;
+    const QString fromFile = fileFolder.path() + "/file.vbf";
+    QCOMPARE(BackupStore(file).writeArchive(writer, fromFile), QString());
+
+    // Onto a server, and the same figures there.
+    FreshDatabase server;
+    QCOMPARE(int(BackupStore().restore(fromFile).kind), int(RestoreOutcome::Restored));
+    QVERIFY(Database().open("Tavelin"));
+    QCOMPARE(StoredRows(Database()), inFile);
+    const ReportRange year{At(2025, 1, 1), At(2027, 12, 31, 23, 59, 59)};
+    const QStringList fileReports = ReportTexts(file, year);
+    QVERIFY(fileReports.size() > 20);
+    QCOMPARE(ReportTexts(Database(), year), fileReports);
+
+    // New records on the server take identifiers after the restored ones.
+    QVERIFY(AddStudent(9001, "新生"));
+    Database().execute("DELETE FROM Student WHERE id = 9001");
+    Database().commit();
+
+    // And back into another file.
+    const QString fromServer = server.folder() + "/server.vbf";
+    ArchiveWriter again;
+    QCOMPARE(BackupStore().writeArchive(again, fromServer), QString());
+    QTemporaryDir backFolder;
+    velmoDatabase back;
+    back.databaseFolder = backFolder.path();
+    QVERIFY(back.open("Tavelin"));
+    QCOMPARE(int(BackupStore(back).restore(fromServer).kind), int(RestoreOutcome::Restored));
+    QVERIFY(back.open("Tavelin"));
+    QCOMPARE(StoredRows(back), inFile);
+}
+
+void TestSeveralDesks::fourDesksAtOnce() {
+    FreshDatabase fresh;
+    AddTeacher(1, "師");
+    Database().commit();
+    constexpr int desks = 4;
+    constexpr int actions = 200;
+    QList<QProcess*> running;
+    for (int i = 0; i < desks; ++i) {
+        auto* p = new QProcess(this);
+        p->start(VELMO_SERVERDESK, {fresh.folder(), QString::number(i + 1), QString::number(actions)});
+        running << p;
+    }
+    int added = 0, deleted = 0, payments = 0;
+    for (QProcess* p : running) {
+        QVERIFY(p->waitForFinished(240000));
+        const QString out = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+        QVERIFY2(p->exitCode() == 0, qPrintable(QString::fromUtf8(p->readAllStandardError())));
+        const QStringList f = out.split(' ');
+        QCOMPARE(f.size(), 7);
+        added += f[1].toInt();
+        deleted += f[2].toInt();
+        payments += f[4].toInt();
+    }
+    velmoDatabase& db = Database();
+    // Every stored change counted once, nothing lost or doubled.
+    QCOMPARE(Count(db, "SELECT count(*) FROM Student"), qint64(added - deleted));
+    QCOMPARE(Count(db, "SELECT count(*) FROM Payment"), qint64(payments));
+    QVERIFY(added > 100);
+    // Numbers once each; receipts 1..n without a gap.
+    QCOMPARE(Count(db, "SELECT count(*) - count(DISTINCT id) FROM Student"), qint64(0));
+    QCOMPARE(Count(db, "SELECT count(*) - count(DISTINCT code) FROM Course"), qint64(0));
+    QCOMPARE(Count(db, "SELECT COALESCE(max(receiptNo), 0) FROM Payment"), qint64(payments));
+    // One lesson a course a day, one attendance a student a lesson.
+    QCOMPARE(Count(db, "SELECT count(*) FROM (SELECT course, transDate FROM ClassTake GROUP BY "
+                       "course, transDate HAVING count(*) > 1) AS twice"),
+             qint64(0));
+    QCOMPARE(Count(db, "SELECT count(*) FROM (SELECT classTake, student FROM Attendance GROUP "
+                       "BY classTake, student HAVING count(*) > 1) AS twice"),
+             qint64(0));
+    // Each course's list: positions 0..n-1, each student once.
+    QCOMPARE(Count(db, "SELECT count(*) FROM (SELECT course FROM Course_students GROUP BY course "
+                       "HAVING max(position) + 1 <> count(*) OR count(DISTINCT student) <> "
+                       "count(*)) AS broken"),
+             qint64(0));
+    // No reference to a record that is gone.
+    QCOMPARE(Count(db, "SELECT count(*) FROM Attendance a LEFT JOIN Student s ON s.oid = "
+                       "a.student WHERE s.oid IS NULL"),
+             qint64(0));
+    QCOMPARE(Count(db, "SELECT count(*) FROM Course_students e LEFT JOIN Student s ON s.oid = "
+                       "e.student WHERE s.oid IS NULL"),
+             qint64(0));
+}
+
+QTEST_GUILESS_MAIN(TestSeveralDesks)
+#include "Tst_server.moc"
