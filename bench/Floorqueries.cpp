@@ -15,7 +15,7 @@ FloorResult runFloor(velmoDatabase& db, const std::string& sql, const QVariantLi
         ++out.rows;
         for (int c = 0; c < columns; ++c) {
             const velmoColumn column = s.getColumn(c);
-            if (column.isText())
+            if (!column.isNull() && !column.isInteger() && !column.isFloat())
                 (void)column.getText();
             else if (c == amountColumn)
                 out.amount += column.getDouble();
@@ -133,7 +133,7 @@ FloorResult TimetableFloor(velmoDatabase& db, Reference<Teacher> teacher, dbDate
         "SELECT c.code, c.title, c.startTime, c.hours, s.id, s.chineseName "
         "FROM Course AS c JOIN Course_students AS cs ON cs.course = c.oid "
         "JOIN Student AS s ON s.oid = cs.student "
-        "WHERE c.completeDate > ?1 AND c.teacher = ?2 ORDER BY c.code COLLATE CP950, cs.position",
+        "WHERE c.completeDate > ?1 AND c.teacher = ?2 ORDER BY c.code, cs.position",
         {now, teacher.oid}, -1);
 }
 

@@ -205,18 +205,19 @@ Launch launchOnce(const QString& launcher) {
 } // namespace
 
 // The daily backup of the centre becomes due: its last one was yesterday.
-// Written straight into the file, which no program holds open meanwhile.
+// Written through a connection of its own to the records of the folder (the
+// file, which no program holds open meanwhile, or the server).
 void LargeCentreBench::makeBackupDue() {
-    SQLite::Database file("Tavelin.vel", SQLite::OPEN_READWRITE);
+    velmoDatabase records;
+    records.databaseFolder = QDir::currentPath();
+    if (!records.open("Tavelin"))
+        throw std::runtime_error(records.lastError().toStdString());
     const qint64 yesterday = ToDbDateTime(QDateTime::currentDateTime().addDays(-1));
-    SQLite::Statement update(file, "UPDATE BackupRecord SET everyday = 1, lastBackupDate = ?");
-    update.bind(1, static_cast<int64_t>(yesterday));
-    if (update.exec() == 0) {
-        SQLite::Statement insert(file, "INSERT INTO BackupRecord(everyday, lastBackupDate) "
-                                       "VALUES(1, ?)");
-        insert.bind(1, static_cast<int64_t>(yesterday));
-        insert.exec();
-    }
+    if (records.execute("UPDATE BackupRecord SET everyday = 1, lastBackupDate = ?",
+                        {yesterday}) == 0)
+        records.execute("INSERT INTO BackupRecord(everyday, lastBackupDate) VALUES(1, ?)",
+                        {yesterday});
+    records.commit();
 }
 
 // From launching the program to its main window on screen, in a process of

@@ -7,6 +7,9 @@
 //   velmo-bench [--runs N] [--scale N] [--save FILE] path/to/Tavelin.vel
 //       --scale: how many times the large centre the file holds (targets
 //       depend on it); --save: the lines for a later --growth
+//       --server CONNECTION: the same on a PostgreSQL server (a schema of its
+//       own there, removed at the end); --desk PROGRAM: the desk program
+//       of the test suite, four of which then work on the server at once
 //   velmo-bench --growth SMALL LARGE
 //       how the processor time of each operation grew between two saved runs
 //   velmo-bench --launch
@@ -17,6 +20,7 @@
 #include "Benchtiming.h"
 #include "Feesbench.h"
 #include "Largecentrebench.h"
+#include "Serverbench.h"
 #include "Modalseam.h"
 #include "Tmainform.h"
 #include "Velmoapplication.h"
@@ -32,6 +36,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -45,6 +50,8 @@ struct Options {
     QString save;
     QStringList growth;
     bool launch = false;
+    QString server;
+    QString desk;
 };
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -59,6 +66,10 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.growth << QString::fromLocal8Bit(argv[i + 1])
                            << QString::fromLocal8Bit(argv[i + 2]);
             i += 2;
+        } else if (std::strcmp(argv[i], "--server") == 0 && i + 1 < argc) {
+            options.server = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::strcmp(argv[i], "--desk") == 0 && i + 1 < argc) {
+            options.desk = QString::fromLocal8Bit(argv[++i]);
         } else if (std::strcmp(argv[i], "--launch") == 0) {
             options.launch = true;
         } else if (argv[i][0] == '-') {
@@ -147,8 +158,18 @@ int main(int argc, char** argv) {
                      qPrintable(work.path()));
         return 2;
     }
-    std::printf("velmo-bench: %s (%dx the large centre), median of %d runs each, in %s\n",
-                qPrintable(source), options.scale, options.runs, qPrintable(work.path()));
+    std::unique_ptr<ServerBench> server;
+    if (!options.server.isEmpty()) {
+        server = std::make_unique<ServerBench>(options.server, work.path());
+        if (!server->prepare()) {
+            std::fprintf(stderr, "velmo-bench: the centre cannot be put on the server: %s\n",
+                         qPrintable(server->error()));
+            return 2;
+        }
+    }
+    std::printf("velmo-bench: %s (%dx the large centre%s), median of %d runs each, in %s\n",
+                qPrintable(source), options.scale, server ? ", on a server" : "", options.runs,
+                qPrintable(work.path()));
     std::printf("load at the start: %s\n\n", qPrintable(MachineLoad()));
     const bool busy = MachineBusy();
 
@@ -162,6 +183,8 @@ int main(int argc, char** argv) {
             return 2;
         }
         MeasureFees(table, options.runs);
+        if (server && !options.desk.isEmpty())
+            server->measureDesks(table, options.desk, 100);
         ok = table.print(busy || MachineBusy());
         for (const QString& text : bench.unexpectedMessages())
             std::printf("  message shown: %s\n", qPrintable(text));

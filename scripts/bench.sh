@@ -5,7 +5,9 @@
 # ($VELMO_BENCH_DATA, by default a folder in /tmp), runs the benchmark on a
 # copy of each and prints how the processor time grew from the smallest
 # size to the largest.
-# Usage: scripts/bench.sh [--runs N] [--scales "1 4 16"]
+# Usage: scripts/bench.sh [--runs N] [--scales "1 4 16"] [--server]
+#   --server: the same on a throwaway PostgreSQL server (scripts/servertest.sh),
+#   with four desks working on it at once at the end
 # Exit status 0 when every target holds, 1 when one fails.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,10 +17,12 @@ export TZ=${TZ:-Asia/Hong_Kong}
 
 scales="1 4 16"
 runs=5
+server=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --scales) scales=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --server) server=1; shift ;;
     *) echo "usage: scripts/bench.sh [--runs N] [--scales \"1 4 16\"]" >&2; exit 2 ;;
     esac
 done
@@ -31,7 +35,16 @@ if ! command -v zip >/dev/null 2>&1; then
 fi
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target velmo-bench velmo-demo
+cmake --build "$build" --target velmo-bench velmo-demo velmo_serverdesk
+
+# On a server: the whole run again inside a throwaway cluster.
+if [ -n "$server" ] && [ -z "${VELMO_TEST_SERVER:-}" ]; then
+    exec "$top/scripts/servertest.sh" "$0" --runs "$runs" --scales "$scales" --server
+fi
+serverArgs=""
+if [ -n "$server" ]; then
+    serverArgs="--desk $build/tests/store/velmo_serverdesk"
+fi
 
 # The centre of each size, written once: N times the large centre's
 # teachers, students and courses over the same five years.
@@ -57,8 +70,13 @@ for scale in $scales; do
     file=$(centre "$scale")
     echo
     echo "== the large centre x$scale =="
-    QT_QPA_PLATFORM=offscreen "$build/bench/velmo-bench" --runs "$runs" --scale "$scale" \
-        --save "$results/x$scale" "$file" || status=1
+    if [ -n "$server" ]; then
+        QT_QPA_PLATFORM=offscreen "$build/bench/velmo-bench" --runs "$runs" --scale "$scale" \
+            --server "$VELMO_TEST_SERVER" $serverArgs --save "$results/x$scale" "$file" || status=1
+    else
+        QT_QPA_PLATFORM=offscreen "$build/bench/velmo-bench" --runs "$runs" --scale "$scale" \
+            --save "$results/x$scale" "$file" || status=1
+    fi
     [ -n "$smallest" ] || smallest=$scale
     largest=$scale
 done

@@ -1,5 +1,6 @@
 #include "Importstore.h"
 
+#include "Cp950.h"
 #include "Datetime.h"
 #include "Numbertext.h"
 #include "Velmocursor.h"
@@ -234,8 +235,10 @@ void appendCourses(velmoDatabase& db, QVector<QStringList>& table) {
     const QHash<qint64, qint32> teacherNumbers = numberOfRecord(reg.teachers);
     const QHash<qint64, qint32> studentNumbers = numberOfRecord(reg.students);
     velmoCursor<Course> c(db);
-    c.select("ORDER BY code");
-    for (const Course& course : c.records()) {
+    c.select("ORDER BY oid");
+    QVector<Course> courses(c.records().begin(), c.records().end());
+    SortByCp950(courses, [](const Course& course) { return course.code; });
+    for (const Course& course : courses) {
         QStringList students;
         for (const Reference<Student>& s : course.students)
             students << QString::number(studentNumbers.value(s.oid));

@@ -1,5 +1,6 @@
 #include "Mailstore.h"
 
+#include "Cp950.h"
 #include "Velmocursor.h"
 #include "Velmodatabase.h"
 #include "Writetransaction.h"
@@ -60,10 +61,12 @@ QVector<MailTemplateRow> MailStore::templates() {
     return Read(db_, [&] {
         QVector<MailTemplateRow> rows;
         velmoCursor<Mail> c(db_);
-        if (c.select("ORDER BY name, oid") > 0)
+        if (c.select("ORDER BY oid") > 0)
             do
                 rows.push_back({c.currentId(), c.get()});
             while (c.next());
+        // Names in code page 950 order, the same on a file and a server.
+        SortByCp950(rows, [](const MailTemplateRow& r) { return r.record.name; });
         return rows;
     });
 }

@@ -118,12 +118,26 @@ bool ServerConnection::isBroken() const {
     return !conn_ || PQstatus(conn_) != CONNECTION_OK;
 }
 
+// "host:port/database" as the settings file names them; the password is
+// never part of it.
 QString ServerConnection::serverName() const {
-    if (!conn_)
-        return QString::fromStdString(connectionString_).section("password", 0, 0).trimmed();
-    const QString host = QString::fromUtf8(PQhost(conn_));
-    return (host.startsWith('/') ? QString("localhost") : host) + ":" +
-           QString::fromUtf8(PQport(conn_)) + "/" + QString::fromUtf8(PQdb(conn_));
+    QString host, port, database;
+    if (PQconninfoOption* options = PQconninfoParse(connectionString_.c_str(), nullptr)) {
+        for (PQconninfoOption* o = options; o->keyword; ++o) {
+            const QString value = o->val ? QString::fromUtf8(o->val) : QString();
+            if (qstrcmp(o->keyword, "host") == 0 || (qstrcmp(o->keyword, "hostaddr") == 0 && host.isEmpty()))
+                host = value;
+            else if (qstrcmp(o->keyword, "port") == 0)
+                port = value;
+            else if (qstrcmp(o->keyword, "dbname") == 0)
+                database = value;
+        }
+        PQconninfoFree(options);
+    }
+    if (host.isEmpty() || host.startsWith('/'))
+        host = "localhost";
+    return host + ":" + (port.isEmpty() ? QString("5432") : port) +
+           (database.isEmpty() ? QString() : "/" + database);
 }
 
 void ServerConnection::fail(pg_result* result, const std::string& what) {

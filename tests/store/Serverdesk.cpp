@@ -5,8 +5,9 @@
 // prints what it stored, so that the test can add them up.
 //
 //   velmo_serverdesk <data folder> <seed> <actions>
-// Prints "students <added> <deleted> payments <n> refused <n>"; exits 1 on
-// anything but a refusal in the user's words.
+// Prints "students <added> <deleted> payments <n> refused <n>", then the
+// slowest action and the median one in seconds on a second line; exits 1
+// on anything but a refusal in the user's words.
 #include "Coursestore.h"
 #include "Datetime.h"
 #include "Feesstore.h"
@@ -17,6 +18,10 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <vector>
 
 #include <cstdio>
 #include <random>
@@ -133,7 +138,10 @@ int main(int argc, char** argv) {
     const int actions = std::atoi(argv[3]);
     std::mt19937 random(static_cast<unsigned>(seed));
     Tally tally;
+    std::vector<double> seconds;
+    QElapsedTimer clock;
     for (int i = 0; i < actions; ++i) {
+        clock.start();
         try {
             switch (std::uniform_int_distribution<int>(0, 9)(random)) {
             case 0:
@@ -169,8 +177,12 @@ int main(int argc, char** argv) {
             }
             ++tally.refused;
         }
+        seconds.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e9);
     }
+    std::sort(seconds.begin(), seconds.end());
     std::printf("students %d %d payments %d refused %d\n", tally.added, tally.deleted,
                 tally.payments, tally.refused);
+    if (!seconds.empty())
+        std::printf("slowest %.4f median %.4f\n", seconds.back(), seconds[seconds.size() / 2]);
     return 0;
 }

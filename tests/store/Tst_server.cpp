@@ -404,7 +404,7 @@ void TestSeveralDesks::fourDesksAtOnce() {
         QVERIFY(p->waitForFinished(240000));
         const QString out = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
         QVERIFY2(p->exitCode() == 0, qPrintable(QString::fromUtf8(p->readAllStandardError())));
-        const QStringList f = out.split(' ');
+        const QStringList f = out.section('\n', 0, 0).split(' ');
         QCOMPARE(f.size(), 7);
         added += f[1].toInt();
         deleted += f[2].toInt();

@@ -1,0 +1,30 @@
+// The large centre on a server: its records put into a schema of their
+// own on the server named by a connection string, the work folder pointed
+// at it, and four desks working on it at once.
+#pragma once
+
+#include <QString>
+
+class BenchTable;
+
+class ServerBench {
+public:
+    // Connects with connection (a libpq string of a server the benchmark
+    // may use) and gives the centre of the file in folder a schema there.
+    ServerBench(const QString& connection, const QString& folder);
+    ~ServerBench();
+    // Puts the records on the server and the settings file in the folder;
+    // false with error() when it cannot.
+    bool prepare();
+    QString error() const { return error_; }
+
+    // Four desk processes (the program deskProgram) doing a mix of the
+    // office's actions at once; the slowest action of all against its target.
+    void measureDesks(BenchTable& table, const QString& deskProgram, int actions);
+
+private:
+    QString connection_;
+    QString folder_;
+    QString schema_;
+    QString error_;
+};
