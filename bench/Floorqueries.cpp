@@ -128,13 +128,12 @@ FloorResult StudentDetailFloor(velmoDatabase& db, ReportRange range, Reference<S
 }
 
 FloorResult TimetableFloor(velmoDatabase& db, Reference<Teacher> teacher, dbDateTime now) {
-    return runFloor(
-        db,
-        "SELECT c.code, c.title, c.startTime, c.hours, s.id, s.chineseName "
-        "FROM Course AS c JOIN Course_students AS cs ON cs.course = c.oid "
-        "JOIN Student AS s ON s.oid = cs.student "
-        "WHERE c.completeDate > ?1 AND c.teacher = ?2 ORDER BY c.code, cs.position",
-        {now, teacher.oid}, -1);
+    return runFloor(db,
+                    "SELECT c.code, c.title, c.startTime, c.hours, s.id, s.chineseName "
+                    "FROM Course AS c JOIN Course_students AS cs ON cs.course = c.oid "
+                    "JOIN Student AS s ON s.oid = cs.student "
+                    "WHERE c.completeDate > ?1 AND c.teacher = ?2 ORDER BY c.code, cs.position",
+                    {now, teacher.oid}, -1);
 }
 
 int RemovalFloor(velmoDatabase& db) {

@@ -213,8 +213,8 @@ void LargeCentreBench::makeBackupDue() {
     if (!records.open("Tavelin"))
         throw std::runtime_error(records.lastError().toStdString());
     const qint64 yesterday = ToDbDateTime(QDateTime::currentDateTime().addDays(-1));
-    if (records.execute("UPDATE BackupRecord SET everyday = 1, lastBackupDate = ?",
-                        {yesterday}) == 0)
+    if (records.execute("UPDATE BackupRecord SET everyday = 1, lastBackupDate = ?", {yesterday}) ==
+        0)
         records.execute("INSERT INTO BackupRecord(everyday, lastBackupDate) VALUES(1, ?)",
                         {yesterday});
     records.commit();

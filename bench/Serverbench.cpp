@@ -1,8 +1,8 @@
 #include "Serverbench.h"
 
 #include "Benchtable.h"
-#include "Servercopy.h"
 #include "Serverconnection.h"
+#include "Servercopy.h"
 #include "Serverschema.h"
 #include "Velmodatabase.h"
 
@@ -92,9 +92,8 @@ void ServerBench::measureDesks(BenchTable& table, const QString& deskProgram, in
     std::sort(medians.begin(), medians.end());
     table.add(BenchLine{QString("%1 desks at once, slowest action").arg(Desks), slowest, 0, -1, -1,
                         0, ActionSeconds, false,
-                        failure.isEmpty()
-                            ? QString("%1 actions each, median action %2 s")
-                                  .arg(actions)
-                                  .arg(medians.value(medians.size() / 2), 0, 'f', 3)
-                            : "FAILED: " + failure});
+                        failure.isEmpty() ? QString("%1 actions each, median action %2 s")
+                                                .arg(actions)
+                                                .arg(medians.value(medians.size() / 2), 0, 'f', 3)
+                                          : "FAILED: " + failure});
 }

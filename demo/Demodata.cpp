@@ -1,7 +1,7 @@
 #include "Demodata.h"
 
-#include "Settingsstore.h"
 #include "Datetime.h"
+#include "Settingsstore.h"
 #include "Velmodatabase.h"
 
 #include <QDate>

@@ -4,8 +4,8 @@
 #include "Archivewriter.h"
 #include "Databasefile.h"
 #include "Datetime.h"
-#include "Servercopy.h"
 #include "Serverconnection.h"
+#include "Servercopy.h"
 #include "Storeerror.h"
 #include "Velmodatabase.h"
 #include "Writetransaction.h"
@@ -299,8 +299,7 @@ RestoreOutcome BackupStore::restoreOntoServer(const QString& checkedFile,
         // As after a restore onto a file, the desk opens the records anew.
         db_.close();
     } catch (const ServerFault& e) {
-        return {RestoreOutcome::Refused,
-                ServerFaultMessage(e), {}};
+        return {RestoreOutcome::Refused, ServerFaultMessage(e), {}};
     }
     return {RestoreOutcome::Restored, QString(), leftOut};
 }

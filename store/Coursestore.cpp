@@ -76,10 +76,10 @@ QVector<CourseRow> CourseStore::list(const CourseFilter& filter) {
 }
 
 QVector<CourseRow> CourseStore::coursesOf(Reference<Student> student) {
-    QVector<CourseRow> rows = courseRows(
-        "WHERE Course.oid IN (SELECT course FROM Course_students WHERE student = ?) "
-        "ORDER BY Course.oid",
-        {student.oid});
+    QVector<CourseRow> rows =
+        courseRows("WHERE Course.oid IN (SELECT course FROM Course_students WHERE student = ?) "
+                   "ORDER BY Course.oid",
+                   {student.oid});
     SortByCp950(rows, [](const CourseRow& r) { return r.code; });
     return rows;
 }

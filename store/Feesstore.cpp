@@ -1,9 +1,9 @@
 #include "Feesstore.h"
 
-#include "Settingsstore.h"
 #include "Clock.h"
 #include "Datetime.h"
 #include "Reportsums.h"
+#include "Settingsstore.h"
 #include "Velmodatabase.h"
 #include "Writetransaction.h"
 
@@ -103,12 +103,12 @@ using Totals = QHash<qint64, qint64>;
 Totals chargeTotals(velmoDatabase& db, const ChargingRules& rules, dbDateTime till,
                     Reference<Student> student) {
     Totals out;
-    velmoStatement s = db.query(
-        "SELECT a.student, l.hourlyRate, l.hours, COUNT(*) FROM Attendance AS a "
-        "JOIN ClassTake AS l ON l.oid = a.classTake WHERE l.transDate <= ?3 AND " +
-            Charged + studentCondition("a.student", student, 4) +
-            " GROUP BY a.student, l.hourlyRate, l.hours",
-        withStudent(ruleParams(rules) << till, student));
+    velmoStatement s =
+        db.query("SELECT a.student, l.hourlyRate, l.hours, COUNT(*) FROM Attendance AS a "
+                 "JOIN ClassTake AS l ON l.oid = a.classTake WHERE l.transDate <= ?3 AND " +
+                     Charged + studentCondition("a.student", student, 4) +
+                     " GROUP BY a.student, l.hourlyRate, l.hours",
+                 withStudent(ruleParams(rules) << till, student));
     while (s.executeStep())
         out[s.getColumn(0).getInt64()] += groupCharge(s, 1, 2, 3);
     return out;
@@ -189,11 +189,11 @@ PaymentRow readPayment(velmoStatement& s) {
 QHash<qint64, QVector<PaymentRow>> paymentLines(velmoDatabase& db, dbDateTime from, dbDateTime till,
                                                 Reference<Student> student) {
     QHash<qint64, QVector<PaymentRow>> out;
-    velmoStatement s = db.query(
-        "SELECT " + PaymentColumns +
-            " FROM Payment WHERE voided = 0 AND payDate BETWEEN ?1 AND ?2" +
-            studentCondition("student", student, 3) + " ORDER BY student, payDate, receiptNo",
-        withStudent({from, till}, student));
+    velmoStatement s = db.query("SELECT " + PaymentColumns +
+                                    " FROM Payment WHERE voided = 0 AND payDate BETWEEN ?1 AND ?2" +
+                                    studentCondition("student", student, 3) +
+                                    " ORDER BY student, payDate, receiptNo",
+                                withStudent({from, till}, student));
     while (s.executeStep()) {
         PaymentRow row = readPayment(s);
         out[row.record.student.oid].push_back(row);
@@ -490,9 +490,9 @@ QVector<PaymentRow> FeesStore::payments(Reference<Student> student) {
     return Read(db_, [&] {
         QVector<PaymentRow> out;
         velmoStatement s = db_.query("SELECT " + PaymentColumns +
-                                            " FROM Payment WHERE student = ? "
-                                            "ORDER BY payDate, receiptNo",
-                                        {student.oid});
+                                         " FROM Payment WHERE student = ? "
+                                         "ORDER BY payDate, receiptNo",
+                                     {student.oid});
         while (s.executeStep())
             out.push_back(readPayment(s));
         return out;

@@ -84,8 +84,7 @@ std::optional<DayLesson> LessonStore::lessonOfDay(Reference<Course> course, cons
 QVector<AttendanceRow> LessonStore::attendanceRows(Reference<ClassTake> lesson) {
     return Read(db_, [&] {
         QVector<AttendanceRow> rows;
-        velmoStatement s =
-            db_.query(AttendanceRowQuery + "ORDER BY Attendance.oid", {lesson.oid});
+        velmoStatement s = db_.query(AttendanceRowQuery + "ORDER BY Attendance.oid", {lesson.oid});
         while (s.executeStep())
             rows.push_back(ReadAttendanceRow(s));
         return rows;

@@ -105,8 +105,7 @@ QString PeopleStore::deletionRefusal(Reference<Student> student) {
         if (db_.scalar("SELECT 1 FROM Attendance WHERE student = ? LIMIT 1", {student.oid})
                 .isValid())
             return QString("這學生有上課記錄, 不能刪除.");
-        if (db_.scalar("SELECT 1 FROM Payment WHERE student = ? LIMIT 1", {student.oid})
-                .isValid())
+        if (db_.scalar("SELECT 1 FROM Payment WHERE student = ? LIMIT 1", {student.oid}).isValid())
             return FeesText::StudentHasPayments;
         return QString();
     });

@@ -31,9 +31,9 @@ template <typename Visit>
 void forEachLessonWithCount(velmoDatabase& db, ReportRange range, const std::string& refColumn,
                             Visit&& visit) {
     velmoStatement lessons = db.query("SELECT oid, " + refColumn +
-                                             ", hours, hourlyRate FROM ClassTake "
-                                             "WHERE transDate BETWEEN ?1 AND ?2 ORDER BY oid",
-                                         rangeParams(range));
+                                          ", hours, hourlyRate FROM ClassTake "
+                                          "WHERE transDate BETWEEN ?1 AND ?2 ORDER BY oid",
+                                      rangeParams(range));
     velmoStatement counts =
         db.query("SELECT classTake, COUNT(*) FROM Attendance WHERE classTake BETWEEN "
                  "(SELECT MIN(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) AND "

@@ -20,11 +20,10 @@ template <typename T> FieldSpec<T> field(const char* name, QString T::*m) {
 
 template <typename T, typename N>
 requires std::is_integral_v<N> FieldSpec<T> field(const char* name, N T::*m) {
-    return {name, "INTEGER NOT NULL DEFAULT 0",
-            [m](velmoStatement& s, int i, const T& r) { s.bind(i, static_cast<int64_t>(r.*m)); },
-            [m](velmoStatement& s, int i, T& r) {
-                r.*m = static_cast<N>(s.getColumn(i).getInt64());
-            }};
+    return {
+        name, "INTEGER NOT NULL DEFAULT 0",
+        [m](velmoStatement& s, int i, const T& r) { s.bind(i, static_cast<int64_t>(r.*m)); },
+        [m](velmoStatement& s, int i, T& r) { r.*m = static_cast<N>(s.getColumn(i).getInt64()); }};
 }
 
 template <typename T> FieldSpec<T> dateField(const char* name, dbDateTime T::*m) {
@@ -35,11 +34,10 @@ template <typename T> FieldSpec<T> dateField(const char* name, dbDateTime T::*m)
 
 template <typename T, typename R>
 requires std::is_floating_point_v<R> FieldSpec<T> field(const char* name, R T::*m) {
-    return {name, "REAL NOT NULL DEFAULT 0",
-            [m](velmoStatement& s, int i, const T& r) { s.bind(i, static_cast<double>(r.*m)); },
-            [m](velmoStatement& s, int i, T& r) {
-                r.*m = static_cast<R>(s.getColumn(i).getDouble());
-            }};
+    return {
+        name, "REAL NOT NULL DEFAULT 0",
+        [m](velmoStatement& s, int i, const T& r) { s.bind(i, static_cast<double>(r.*m)); },
+        [m](velmoStatement& s, int i, T& r) { r.*m = static_cast<R>(s.getColumn(i).getDouble()); }};
 }
 
 // A reference is stored as the target's oid, or NULL for the null reference,

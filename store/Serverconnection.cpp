@@ -125,7 +125,8 @@ QString ServerConnection::serverName() const {
     if (PQconninfoOption* options = PQconninfoParse(connectionString_.c_str(), nullptr)) {
         for (PQconninfoOption* o = options; o->keyword; ++o) {
             const QString value = o->val ? QString::fromUtf8(o->val) : QString();
-            if (qstrcmp(o->keyword, "host") == 0 || (qstrcmp(o->keyword, "hostaddr") == 0 && host.isEmpty()))
+            if (qstrcmp(o->keyword, "host") == 0 ||
+                (qstrcmp(o->keyword, "hostaddr") == 0 && host.isEmpty()))
                 host = value;
             else if (qstrcmp(o->keyword, "port") == 0)
                 port = value;

@@ -54,8 +54,8 @@ void copyTableToFile(ServerConnection& server, SQLite::Database& file,
     std::string marks;
     for (size_t i = 0; i < table.columns.size(); ++i)
         marks += i ? ", ?" : "?";
-    SQLite::Statement insert(file, "INSERT INTO " + table.name + "(" + cols + ") VALUES(" +
-                                       marks + ")");
+    SQLite::Statement insert(file,
+                             "INSERT INTO " + table.name + "(" + cols + ") VALUES(" + marks + ")");
     server.exec("DECLARE rows_out NO SCROLL CURSOR FOR SELECT " + cols + " FROM " + table.name +
                 " ORDER BY " + orderOf(table));
     for (;;) {

@@ -40,8 +40,8 @@ public:
     // Opens (or creates) name + ".vel" in the current folder, or fileName
     // when given. When the folder holds the server settings file
     // (ServerSettingsFile), the records are on the centre's server
-    // instead, and the folder keeps only the desk's own files. Refuses folders on network, optical or read-only media.
-    // Returns false when the database cannot be opened; lastError() says why.
+    // instead, and the folder keeps only the desk's own files. Refuses folders on network, optical
+    // or read-only media. Returns false when the database cannot be opened; lastError() says why.
     // The reason names the cause in Chinese (another program holds the
     // database, the file is damaged or cannot be written ...).
     bool open(const QString& name, const QString& fileName = QString());

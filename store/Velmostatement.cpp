@@ -18,6 +18,13 @@ constexpr Oid Float8Type = 701;
 constexpr Oid NumericType = 1700;
 constexpr Oid BoolType = 16;
 
+// The place of parameter n (1-based), made when the list is shorter.
+std::optional<std::string>& slot(std::vector<std::optional<std::string>>& params, int n) {
+    if (params.size() < static_cast<size_t>(n))
+        params.resize(n);
+    return params[n - 1];
+}
+
 template <typename N> N parsed(const char* text) {
     N out{};
     std::from_chars(text, text + std::strlen(text), out);
@@ -158,36 +165,28 @@ void velmoStatement::clearRows() {
 void velmoStatement::bind(int n) {
     if (lite_)
         return lite_->bind(n);
-    if (params_.size() < static_cast<size_t>(n))
-        params_.resize(n);
-    params_[n - 1] = std::nullopt;
+    slot(params_, n) = std::nullopt;
 }
 
 void velmoStatement::bind(int n, int64_t value) {
     if (lite_)
         return lite_->bind(n, value);
-    if (params_.size() < static_cast<size_t>(n))
-        params_.resize(n);
-    params_[n - 1] = std::to_string(value);
+    slot(params_, n) = std::to_string(value);
 }
 
 void velmoStatement::bind(int n, double value) {
     if (lite_)
         return lite_->bind(n, value);
-    if (params_.size() < static_cast<size_t>(n))
-        params_.resize(n);
     // The shortest text that reads back as the same double.
     char text[32];
     const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    params_[n - 1] = std::string(text, end);
+    slot(params_, n) = std::string(text, end);
 }
 
 void velmoStatement::bind(int n, const std::string& value) {
     if (lite_)
         return lite_->bind(n, value);
-    if (params_.size() < static_cast<size_t>(n))
-        params_.resize(n);
-    params_[n - 1] = value;
+    slot(params_, n) = value;
 }
 
 void velmoStatement::runOnServer() {

@@ -339,10 +339,11 @@ void TestMailSend::templatesAndRecipients() {
     QCOMPARE(store.saveTemplate(feeRef, fee), feeRef);
     auto rows = store.templates();
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows[0].record.name, "學費"); // name order
-    QCOMPARE(rows[0].record.body, "請於月底前繳費。");
-    QVERIFY(rows[0].record.html);
-    QVERIFY(rows[1].ref == absentRef);
+    // Names in code page 950 (stroke) order: 缺 (10 strokes) before 學 (16).
+    QCOMPARE(rows[1].record.name, "學費");
+    QCOMPARE(rows[1].record.body, "請於月底前繳費。");
+    QVERIFY(rows[1].record.html);
+    QVERIFY(rows[0].ref == absentRef);
     store.removeTemplate(absentRef);
     QCOMPARE(store.templates().size(), 1);
 

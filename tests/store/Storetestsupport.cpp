@@ -16,9 +16,10 @@ QString TestServer() {
 
 QString PrepareServerFolder(const QString& folder) {
     static int made = 0;
-    const QString schema =
-        QString("t%1_%2_%3").arg(QCoreApplication::applicationPid()).arg(++made).arg(
-            QDateTime::currentMSecsSinceEpoch() % 100000);
+    const QString schema = QString("t%1_%2_%3")
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(++made)
+                               .arg(QDateTime::currentMSecsSinceEpoch() % 100000);
     ServerConnection admin(TestServer().toStdString());
     QString why;
     if (!admin.open(&why))
@@ -80,8 +81,8 @@ QStringList StoredRows(velmoDatabase& db, const QStringList& except) {
     return rows;
 }
 
-void AddFailingTrigger(const std::string& name, const std::string& timing,
-                       const std::string& table, const std::string& condition) {
+void AddFailingTrigger(const std::string& name, const std::string& timing, const std::string& table,
+                       const std::string& condition) {
     velmoDatabase& db = Database();
     const std::string when = condition.empty() ? "TRUE" : condition;
     if (db.onServer()) {

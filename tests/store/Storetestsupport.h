@@ -51,14 +51,14 @@ void DropServerSchema(const QString& schema);
 // trigger `name` at `timing` ("AFTER INSERT", "BEFORE DELETE" ...) on
 // table that fails with "broken half-way" whenever condition (an SQL
 // condition over NEW, OLD and the tables; empty for always) holds.
-void AddFailingTrigger(const std::string& name, const std::string& timing,
-                       const std::string& table, const std::string& condition = {});
+void AddFailingTrigger(const std::string& name, const std::string& timing, const std::string& table,
+                       const std::string& condition = {});
 
 void DropFailingTrigger(const std::string& name, const std::string& table);
 
 // Leaves a test that is about a database file (its lock, its bytes, its
 // start-up check) when the tests run on a server.
-#define SKIP_ON_SERVER()                                                                          \
+#define SKIP_ON_SERVER()                                                                           \
     do {                                                                                           \
         if (OnTestServer())                                                                        \
             QSKIP("about the database file");                                                      \

@@ -89,7 +89,8 @@ QStringList ReportTexts(velmoDatabase& db, ReportRange range) {
     for (const bool byCourse : {true, false}) {
         const LessonSummary s = byCourse ? reports.sumByCourse(range) : reports.sumByTeacher(range);
         for (const auto& row : s.rows) {
-            out << row.number + "|" + row.name + QString("|%1|%2").arg(row.lessons).arg(row.people) +
+            out << row.number + "|" + row.name +
+                       QString("|%1|%2").arg(row.lessons).arg(row.people) +
                        figures(row.hours, row.amount);
             const DetailReport detail =
                 byCourse ? reports.courseDetail(range, Reference<Course>(row.oid))
@@ -191,8 +192,11 @@ void TestSeveralDesks::sameNumberFromTwoDesks() {
     QCOMPARE(add(other.db), QString());
     QString second;
     WhileOtherHolds(held, [&] { second = add(Database()); });
-    QCOMPARE(FirstLine(second), kind == "course" ? CourseStore::CodeTaken : PeopleStore::NumberTaken);
-    const std::string table = kind == "course" ? "Course" : kind == "teacher" ? "Teacher" : "Student";
+    QCOMPARE(FirstLine(second),
+             kind == "course" ? CourseStore::CodeTaken : PeopleStore::NumberTaken);
+    const std::string table = kind == "course"    ? "Course"
+                              : kind == "teacher" ? "Teacher"
+                                                  : "Student";
     QCOMPARE(Count(Database(), "SELECT count(*) FROM " + table), qint64(1));
     // The refused desk works on.
     QVERIFY(AddStudent(8, "之後"));
@@ -312,8 +316,10 @@ void TestSeveralDesks::unreachableServerAndWrongPassword_data() {
         << QString("無法連接資料庫伺服器 127.0.0.1:%1").arg(unused);
     QString wrong = TestServer();
     wrong.replace(QRegularExpression("password=\\S+"), "");
-    QTest::newRow("wrong password") << wrong + " password=not-the-one" << "拒絕登入";
-    QTest::newRow("empty settings") << "# nothing here" << "沒有連線資料";
+    QTest::newRow("wrong password") << wrong + " password=not-the-one"
+                                    << "拒絕登入";
+    QTest::newRow("empty settings") << "# nothing here"
+                                    << "沒有連線資料";
 }
 
 void TestSeveralDesks::unreachableServerAndWrongPassword() {
@@ -396,7 +402,8 @@ void TestSeveralDesks::fourDesksAtOnce() {
     QList<QProcess*> running;
     for (int i = 0; i < desks; ++i) {
         auto* p = new QProcess(this);
-        p->start(VELMO_SERVERDESK, {fresh.folder(), QString::number(i + 1), QString::number(actions)});
+        p->start(VELMO_SERVERDESK,
+                 {fresh.folder(), QString::number(i + 1), QString::number(actions)});
         running << p;
     }
     int added = 0, deleted = 0, payments = 0;

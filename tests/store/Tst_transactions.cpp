@@ -326,6 +326,5 @@ void TestTransactions::unknownColumnKeepsItsData() {
     QCOMPARE(count("Teacher"), 2);
 }
 
-
 QTEST_GUILESS_MAIN(TestTransactions)
 #include "Tst_transactions.moc"
