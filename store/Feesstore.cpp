@@ -7,8 +7,6 @@
 #include "Velmodatabase.h"
 #include "Writetransaction.h"
 
-#include <sqlite3.h>
-
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -48,20 +46,6 @@ int localMonth(dbDateTime stamp) {
         return d.year() * 100 + d.month();
     }
     return std::prev(it)->month;
-}
-
-void localMonthFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    sqlite3_result_int(ctx, localMonth(sqlite3_value_int64(argv[0])));
-}
-
-// The month function of a file; a server has its own of the same meaning,
-// in the desk's time zone.
-void registerFunctions(velmoDatabase& db) {
-    if (db.onServer())
-        return;
-    sqlite3* h = db.handle().getHandle();
-    sqlite3_create_function_v2(h, "local_month", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               localMonthFunction, nullptr, nullptr, nullptr);
 }
 
 // The charges of a group of attendances of the same fee and hours: each
@@ -220,6 +204,26 @@ QHash<qint64, StudentName> studentNames(velmoDatabase& db) {
     velmoStatement s = db.query("SELECT oid, id, chineseName FROM Student");
     while (s.executeStep())
         out.insert(s.getColumn(0).getInt64(), {s.getColumn(1).getInt(), columnText(s, 2)});
+    return out;
+}
+
+// What one attendance of a lesson is charged, and the lesson's month.
+struct LessonCharge {
+    int month = 0;
+    qint64 cents = 0;
+};
+
+// Every lesson up to `at` with its charge and month, worked out once a
+// lesson rather than once an attendance.
+QHash<qint64, LessonCharge> lessonCharges(velmoDatabase& db, dbDateTime at) {
+    QHash<qint64, LessonCharge> out;
+    velmoStatement s = db.query(
+        "SELECT oid, transDate, hourlyRate, hours FROM ClassTake WHERE transDate <= ?", {at});
+    while (s.executeStep())
+        out.insert(s.getColumn(0).getInt64(),
+                   {localMonth(s.getColumn(1).getInt64()),
+                    ChargeCents(static_cast<float>(s.getColumn(2).getDouble()),
+                                static_cast<float>(s.getColumn(3).getDouble()))});
     return out;
 }
 
@@ -462,16 +466,12 @@ void FeesStore::setChargingRules(const ChargingRules& rules) {
 
 qint64 FeesStore::balance(Reference<Student> student, dbDateTime at) {
     const ChargingRules rules = chargingRules();
-    return Read(db_, [&] {
-        registerFunctions(db_);
-        return balancesAt(db_, rules, at, student).value(student.oid);
-    });
+    return Read(db_, [&] { return balancesAt(db_, rules, at, student).value(student.oid); });
 }
 
 FeeStatement FeesStore::statement(Reference<Student> student, dbDateTime from, dbDateTime till) {
     const ChargingRules rules = chargingRules();
     return Read(db_, [&] {
-        registerFunctions(db_);
         if (!student)
             return FeeStatement{};
         return buildStatements(db_, rules, from, till, student).value(0);
@@ -480,10 +480,7 @@ FeeStatement FeesStore::statement(Reference<Student> student, dbDateTime from, d
 
 QVector<FeeStatement> FeesStore::statements(dbDateTime from, dbDateTime till) {
     const ChargingRules rules = chargingRules();
-    return Read(db_, [&] {
-        registerFunctions(db_);
-        return buildStatements(db_, rules, from, till, Reference<Student>());
-    });
+    return Read(db_, [&] { return buildStatements(db_, rules, from, till, Reference<Student>()); });
 }
 
 QVector<PaymentRow> FeesStore::payments(Reference<Student> student) {
@@ -567,43 +564,47 @@ bool FeesStore::hasPayments(Reference<Student> student) {
 QVector<OutstandingRow> FeesStore::outstanding(dbDateTime at, OutstandingOrder order) {
     const ChargingRules rules = chargingRules();
     return Read(db_, [&] {
-        registerFunctions(db_);
         const Totals paid = paymentTotals(db_, at, Reference<Student>());
-        // Charges per student and month, oldest month first; the payments
-        // cover the months in order, and the first month they leave
-        // uncovered is the oldest unpaid one.
-        velmoStatement s = db_.query(
-            "SELECT m.student, s.id, s.chineseName, m.month, m.rate, m.hours, m.n FROM (SELECT "
-            "a.student, local_month(l.transDate) AS month, l.hourlyRate AS rate, l.hours AS "
-            "hours, COUNT(*) AS n FROM Attendance AS a JOIN ClassTake AS l ON l.oid = "
-            "a.classTake WHERE l.transDate <= ?3 AND " +
-                Charged +
-                " GROUP BY a.student, local_month(l.transDate), l.hourlyRate, l.hours) AS m "
-                "JOIN Student AS s ON s.oid = m.student ORDER BY m.student, m.month",
-            ruleParams(rules) << at);
+        const QHash<qint64, LessonCharge> lessons = lessonCharges(db_, at);
+        const QHash<qint64, StudentName> names = studentNames(db_);
+        // The charged attendances in student order, straight from the
+        // index of a student's attendances; each is charged its lesson's
+        // charge in its lesson's month.
+        velmoStatement s = db_.query("SELECT a.student, a.classTake FROM Attendance AS a WHERE " +
+                                         Charged + " ORDER BY a.student",
+                                     ruleParams(rules));
         QVector<OutstandingRow> out;
-        OutstandingRow row;
-        qint64 cover = 0;
+        qint64 current = 0;
+        std::map<int, qint64> months;
         const auto finish = [&] {
-            row.amount -= paid.value(row.student.oid);
-            if (row.student && row.amount > 0)
+            if (current == 0)
+                return;
+            const qint64 cover = paid.value(current);
+            OutstandingRow row;
+            row.student = Reference<Student>(current);
+            row.id = names.value(current).id;
+            row.name = names.value(current).name;
+            // The payments cover the months in order; the first month they
+            // leave uncovered is the oldest unpaid one.
+            for (const auto& [month, cents] : months) {
+                row.amount += cents;
+                if (row.oldestUnpaidMonth == 0 && row.amount > cover)
+                    row.oldestUnpaidMonth = month;
+            }
+            row.amount -= cover;
+            if (row.amount > 0)
                 out.push_back(row);
         };
         while (s.executeStep()) {
-            const qint64 oid = s.getColumn(0).getInt64();
-            if (oid != row.student.oid) {
+            const qint64 student = s.getColumn(0).getInt64();
+            if (student != current) {
                 finish();
-                row = OutstandingRow{};
-                row.student = Reference<Student>(oid);
-                row.id = s.getColumn(1).getInt();
-                row.name = columnText(s, 2);
-                cover = paid.value(oid);
+                current = student;
+                months.clear();
             }
-            // Charges are never below nothing, so the month whose charges
-            // first pass what was paid is found group by group.
-            row.amount += groupCharge(s, 4, 5, 6);
-            if (row.oldestUnpaidMonth == 0 && row.amount > cover)
-                row.oldestUnpaidMonth = s.getColumn(3).getInt();
+            const auto lesson = lessons.constFind(s.getColumn(1).getInt64());
+            if (lesson != lessons.constEnd())
+                months[lesson->month] += lesson->cents;
         }
         finish();
         std::sort(out.begin(), out.end(),
@@ -671,7 +672,6 @@ QVector<PaySheet> buildPaySheets(velmoDatabase& db, const ChargingRules& rules, 
 PaySheet FeesStore::paySheet(Reference<Teacher> teacher, dbDateTime from, dbDateTime till) {
     const ChargingRules rules = chargingRules();
     return Read(db_, [&] {
-        registerFunctions(db_);
         PaySheet sheet;
         if (teacher)
             sheet = buildPaySheets(db_, rules, from, till, teacher).value(0);
@@ -692,8 +692,5 @@ PaySheet FeesStore::paySheet(Reference<Teacher> teacher, dbDateTime from, dbDate
 
 QVector<PaySheet> FeesStore::paySheets(dbDateTime from, dbDateTime till) {
     const ChargingRules rules = chargingRules();
-    return Read(db_, [&] {
-        registerFunctions(db_);
-        return buildPaySheets(db_, rules, from, till, Reference<Teacher>());
-    });
+    return Read(db_, [&] { return buildPaySheets(db_, rules, from, till, Reference<Teacher>()); });
 }

@@ -11,17 +11,12 @@ namespace {
 // One number for the server's lock of schema upgrades.
 constexpr const char* UpgradeLock = "SELECT pg_advisory_xact_lock(7486570)";
 
-// The few functions the store's statements use that a file has of its
-// own or from the program: where a text occurs in another, and the month
-// (yyyymm) of a stored date-time in the desk's time zone, which each desk
-// sets on its connection.
+// The one function the store's statements use that a file has of its own:
+// where a text occurs in another.
 const std::vector<std::string>& functions() {
     static const std::vector<std::string> all{
         "CREATE OR REPLACE FUNCTION instr(text, text) RETURNS integer AS "
         "'SELECT strpos($1, $2)' LANGUAGE sql IMMUTABLE STRICT",
-        "CREATE OR REPLACE FUNCTION local_month(bigint) RETURNS integer AS "
-        "'SELECT CAST(to_char(to_timestamp($1), ''YYYYMM'') AS integer)' LANGUAGE sql STABLE "
-        "STRICT",
     };
     return all;
 }

@@ -1,7 +1,8 @@
 // The records' tables on a centre's server: the same tables, columns and
 // references as in a database file, in the server's types, plus the rules
 // that several desks working at once could otherwise break (a student's,
-// a teacher's and a course's number each taken once). The schema number
+// a teacher's and a course's number each taken once, a student once on a
+// lesson's list). The schema number
 // is kept in a table of its own; every upgrade runs once, by the first
 // desk that starts, while the others wait on the server's lock.
 #pragma once

@@ -211,6 +211,7 @@ void TestSchema::versionOneFileKeepsEveryRow() {
 // A file of the fees version: its rows stay and the mail log is added,
 // ready for entries.
 void TestSchema::versionTwoFileGainsTheMailLog() {
+    SKIP_ON_SERVER();
     FreshDatabase fresh;
     Database().close();
     QFile::remove("Tavelin.vel");
