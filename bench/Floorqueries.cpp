@@ -69,13 +69,18 @@ const char* const StudentShapes[][2] = {
     {"lessons, then their attendances", "ClassTake AS ct CROSS JOIN Attendance AS a"},
 };
 
-std::string studentGroupSql(int shape) {
+std::string studentGroupSql(int shape, bool onServer) {
+    // A file's CROSS JOIN keeps the order of the two tables as written; a
+    // server plans the join itself.
+    std::string tables = StudentShapes[shape][1];
+    if (onServer)
+        tables.replace(tables.find("CROSS JOIN"), 10, "JOIN");
     return std::string("SELECT g.*, s.id, s.chineseName FROM (SELECT a.student, COUNT(*), "
                        "SUM(CASE WHEN a.status = 0 THEN ct.hours ELSE 0 END), "
                        "SUM(CASE WHEN a.status = 1 THEN ct.hours ELSE 0 END), "
                        "SUM(CASE WHEN a.status = 2 THEN ct.hours ELSE 0 END), "
                        "SUM(ct.hourlyRate * ct.hours) FROM ") +
-           StudentShapes[shape][1] +
+           tables +
            " ON ct.oid = a.classTake "
            "WHERE ct.transDate BETWEEN ?1 AND ?2 GROUP BY a.student) AS g "
            "LEFT JOIN Student AS s ON s.oid = g.student";
@@ -88,7 +93,8 @@ QVector<FloorShape> SummaryFloorShapes(SummaryKind kind) {
     if (kind == SummaryKind::Student) {
         for (int shape = 0; shape < 2; ++shape)
             out.push_back({StudentShapes[shape][0], [shape](velmoDatabase& db, ReportRange r) {
-                               return runFloor(db, studentGroupSql(shape), {r.from, r.till}, 5);
+                               return runFloor(db, studentGroupSql(shape, db.onServer()),
+                                               {r.from, r.till}, 5);
                            }});
         return out;
     }

@@ -396,6 +396,8 @@ void LargeCentreBench::measureSummaries(BenchTable& table) {
                        false,
                        note};
         line.report = true;
+        // A server's work is done in its own processes: compare wall times.
+        line.ratioOnWall = db.onServer();
         table.add(line);
     }
 }
@@ -513,7 +515,9 @@ void LargeCentreBench::measureBackup(BenchTable& table) {
     QDir().mkpath("backup");
     const QString archive = QDir::current().absoluteFilePath("backup/Tavelin.vbf");
     const QString zipped = QDir::current().absoluteFilePath("backup/zip1.zip");
-    const QString database = Database().filePath();
+    // On a server the yardstick is the same records in the file they came from.
+    const QString database = Database().onServer() ? QDir::current().absoluteFilePath("Tavelin.vel")
+                                                   : Database().filePath();
     int zipStatus = 0;
     TBackupForm form(main_.get());
     TimingSamples zipSamples, samples;

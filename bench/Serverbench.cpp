@@ -81,8 +81,9 @@ void ServerBench::measureDesks(BenchTable& table, const QString& deskProgram, in
         const QStringList lines =
             QString::fromUtf8(p->readAllStandardOutput()).trimmed().split('\n');
         const QStringList times = lines.value(1).split(' ');
-        if (p->exitCode() != 0 || times.size() != 4)
-            failure = QString::fromUtf8(p->readAllStandardError()).trimmed();
+        if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0 || times.size() != 4)
+            failure = deskProgram + ": " + p->errorString() + " " +
+                      QString::fromUtf8(p->readAllStandardError()).trimmed();
         else {
             slowest = std::max(slowest, times[1].toDouble());
             medians << times[3].toDouble();

@@ -69,7 +69,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
         } else if (std::strcmp(argv[i], "--server") == 0 && i + 1 < argc) {
             options.server = QString::fromLocal8Bit(argv[++i]);
         } else if (std::strcmp(argv[i], "--desk") == 0 && i + 1 < argc) {
-            options.desk = QString::fromLocal8Bit(argv[++i]);
+            options.desk = QFileInfo(QString::fromLocal8Bit(argv[++i])).absoluteFilePath();
         } else if (std::strcmp(argv[i], "--launch") == 0) {
             options.launch = true;
         } else if (argv[i][0] == '-') {
@@ -185,7 +185,9 @@ int main(int argc, char** argv) {
         MeasureFees(table, options.runs);
         if (server && !options.desk.isEmpty())
             server->measureDesks(table, options.desk, 100);
-        ok = table.print(busy || MachineBusy());
+        // On a server the work is shared with the server's processes, so the
+        // wall clock judges it whatever the load.
+        ok = table.print(!server && (busy || MachineBusy()));
         for (const QString& text : bench.unexpectedMessages())
             std::printf("  message shown: %s\n", qPrintable(text));
     }

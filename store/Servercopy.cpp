@@ -113,6 +113,17 @@ void copyTableToServer(SQLite::Database& file, ServerConnection& server,
                     "', 'oid'), COALESCE(max(oid), 0) + 1, false) FROM " + table.name);
 }
 
+// The indexes of a new file, made again after its rows are copied.
+void dropIndexes(SQLite::Database& file) {
+    std::vector<std::string> names;
+    SQLite::Statement q(file, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS "
+                              "NOT NULL");
+    while (q.executeStep())
+        names.push_back(q.getColumn(0).getString());
+    for (const auto& name : names)
+        file.exec("DROP INDEX " + name);
+}
+
 } // namespace
 
 bool CopyServerToFile(ServerConnection& server, const QString& target, QString* error) {
@@ -120,6 +131,13 @@ bool CopyServerToFile(ServerConnection& server, const QString& target, QString* 
         QFile::remove(target);
         SQLite::Database file(target.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         Schema::apply(file);
+        // A work file of its own: written whole before it is archived, so
+        // no journal is kept, and its indexes are made once after the rows
+        // are in rather than row by row.
+        file.exec("PRAGMA journal_mode = OFF");
+        file.exec("PRAGMA synchronous = OFF");
+        file.exec("PRAGMA cache_size = -65536");
+        dropIndexes(file);
         file.exec("PRAGMA foreign_keys = OFF");
         // One reading of the server: every table as of the same moment.
         server.abandon();
@@ -127,6 +145,8 @@ bool CopyServerToFile(ServerConnection& server, const QString& target, QString* 
         SQLite::Transaction tx(file);
         for (const auto& table : Schema::tables())
             copyTableToFile(server, file, table);
+        for (const auto& sql : Schema::indexes())
+            file.exec(sql);
         tx.commit();
         server.exec("COMMIT");
         file.exec("PRAGMA foreign_keys = ON");

@@ -231,7 +231,12 @@ velmoColumn velmoStatement::getColumn(int index) {
 int velmoStatement::getColumnCount() const {
     if (lite_)
         return lite_->getColumnCount();
-    return rows_ ? PQnfields(rows_) : 0;
+    // A file's statement knows its columns once prepared; a server's once
+    // it has run, so it runs here when it has not yet (the statement is
+    // never a constant object: only this reading is offered as one).
+    if (!rows_)
+        const_cast<velmoStatement*>(this)->runOnServer();
+    return PQnfields(rows_);
 }
 
 QString columnText(velmoStatement& s, int index) {
