@@ -1,6 +1,7 @@
 #include "Serverbench.h"
 
 #include "Benchtable.h"
+#include "Reportfigures.h"
 #include "Serverconnection.h"
 #include "Servercopy.h"
 #include "Serverschema.h"
@@ -59,11 +60,38 @@ bool ServerBench::prepare() {
             error_ = "cannot write " + conf.fileName();
             return false;
         }
+        conf.close();
+        compareReports(settings);
     } catch (const std::exception& e) {
         error_ = QString::fromUtf8(e.what());
         return false;
     }
     return true;
+}
+
+// Every report over the whole register, on the file and on the server.
+void ServerBench::compareReports(const QString&) {
+    velmoDatabase file;
+    file.databaseFolder = folder_;
+    velmoDatabase server;
+    server.databaseFolder = folder_;
+    if (!file.open("Tavelin", "Tavelin.vel") || !server.open("Tavelin")) {
+        firstDifference_ = "cannot open: " + file.lastError() + server.lastError();
+        return;
+    }
+    ReportRange all;
+    all.from = file.scalar("SELECT MIN(transDate) FROM ClassTake").toLongLong();
+    all.till = file.scalar("SELECT MAX(transDate) FROM ClassTake").toLongLong();
+    file.commit();
+    const QStringList onFile = ReportFigures(file, all);
+    const QStringList onServer = ReportFigures(server, all);
+    reportLines_ = onFile.size();
+    sameReports_ = onFile == onServer;
+    for (int i = 0; i < std::max(onFile.size(), onServer.size()) && !sameReports_; ++i)
+        if (onFile.value(i) != onServer.value(i)) {
+            firstDifference_ = onFile.value(i) + " / " + onServer.value(i);
+            break;
+        }
 }
 
 void ServerBench::measureDesks(BenchTable& table, const QString& deskProgram, int actions) {

@@ -22,9 +22,21 @@ public:
     // office's actions at once; the slowest action of all against its target.
     void measureDesks(BenchTable& table, const QString& deskProgram, int actions);
 
+    // Whether every report gives the same figures on the server as on the
+    // file the records came from (checked by prepare()), and how many lines
+    // of figures were compared; the first differing line otherwise.
+    bool sameReports() const { return sameReports_; }
+    int reportLines() const { return reportLines_; }
+    QString firstDifference() const { return firstDifference_; }
+
 private:
     QString connection_;
     QString folder_;
     QString schema_;
     QString error_;
+    bool sameReports_ = false;
+    int reportLines_ = 0;
+    QString firstDifference_;
+
+    void compareReports(const QString& settings);
 };

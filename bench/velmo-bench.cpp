@@ -188,6 +188,14 @@ int main(int argc, char** argv) {
         // On a server the work is shared with the server's processes, so the
         // wall clock judges it whatever the load.
         ok = table.print(!server && (busy || MachineBusy()));
+        if (server) {
+            std::printf(
+                "reports on the server against the file: %s\n",
+                server->sameReports()
+                    ? qPrintable(QString("the same figures, %1 lines").arg(server->reportLines()))
+                    : qPrintable("DIFFERENT: " + server->firstDifference()));
+            ok = ok && server->sameReports();
+        }
         for (const QString& text : bench.unexpectedMessages())
             std::printf("  message shown: %s\n", qPrintable(text));
     }
