@@ -85,6 +85,7 @@ class TestSeveralDesks : public QObject {
 private slots:
     void initTestCase();
     void schemaIsMadeOnceAndALaterOneRefused();
+    void olderServerIsBroughtUpOnce();
     void sameNumberFromTwoDesks_data();
     void sameNumberFromTwoDesks();
     void sameLessonFromTwoDesks();
@@ -119,6 +120,24 @@ void TestSeveralDesks::schemaIsMadeOnceAndALaterOneRefused() {
     later.databaseFolder = fresh.folder();
     QVERIFY(!later.open("Tavelin"));
     QVERIFY2(later.lastError().contains("較新版本"), qPrintable(later.lastError()));
+}
+
+// A server of the version before the mail log: the first desk of the new
+// program adds the table and the version, keeping the records; the next
+// desk finds nothing to do.
+void TestSeveralDesks::olderServerIsBroughtUpOnce() {
+    FreshDatabase fresh;
+    AddStudent(1, "甲");
+    Database().execute("DROP TABLE MailLog");
+    Database().execute("UPDATE velmo_version SET version = 2");
+    Database().commit();
+    Database().close();
+    OtherDesk first(fresh.folder());
+    QCOMPARE(Count(first.db, "SELECT max(version) FROM velmo_version"), qint64(Schema::Version));
+    QCOMPARE(Count(first.db, "SELECT count(*) FROM MailLog"), qint64(0));
+    QCOMPARE(Count(first.db, "SELECT count(*) FROM Student"), qint64(1));
+    OtherDesk second(fresh.folder());
+    QCOMPARE(Count(second.db, "SELECT count(*) FROM velmo_version"), qint64(1));
 }
 
 void TestSeveralDesks::sameNumberFromTwoDesks_data() {
