@@ -61,7 +61,7 @@ bool ServerBench::prepare() {
             return false;
         }
         conf.close();
-        compareReports(settings);
+        compareReports();
     } catch (const std::exception& e) {
         error_ = QString::fromUtf8(e.what());
         return false;
@@ -70,7 +70,7 @@ bool ServerBench::prepare() {
 }
 
 // Every report over the whole register, on the file and on the server.
-void ServerBench::compareReports(const QString&) {
+void ServerBench::compareReports() {
     velmoDatabase file;
     file.databaseFolder = folder_;
     velmoDatabase server;

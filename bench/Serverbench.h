@@ -38,5 +38,5 @@ private:
     int reportLines_ = 0;
     QString firstDifference_;
 
-    void compareReports(const QString& settings);
+    void compareReports();
 };

@@ -2,23 +2,13 @@
 
 #include "Messageboxes.h"
 #include "Stringgrid.h"
+#include "Wholefile.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
-
-bool writeWhole(const QString& fileName, const QByteArray& bytes, QString* error) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
-}
 
 QString htmlCell(const QString& text) {
     return text.isEmpty() ? QStringLiteral("&nbsp;") : text.toHtmlEscaped();
@@ -86,7 +76,7 @@ bool WriteCsvFile(const QString& fileName, const TextTable& rows, QString* error
             fields << QString(cell).remove(',');
         bytes += fields.join(',').toUtf8() + "\r\n";
     }
-    return writeWhole(fileName, bytes, error);
+    return WriteWholeFile(fileName, bytes, error);
 }
 
 bool WriteHtmlFile(const QString& fileName, const TextTable& rows, QString* error) {
@@ -99,7 +89,7 @@ bool WriteHtmlFile(const QString& fileName, const TextTable& rows, QString* erro
         html += "</tr>\r\n";
     }
     html += "</table>\r\n</body>\r\n</html>\r\n";
-    return writeWhole(fileName, html.toUtf8(), error);
+    return WriteWholeFile(fileName, html.toUtf8(), error);
 }
 
 bool WriteRtfFile(const QString& fileName, const TextTable& rows, const QVector<int>& widths,
@@ -120,7 +110,7 @@ bool WriteRtfFile(const QString& fileName, const TextTable& rows, const QVector<
         rtf += "\\row\r\n";
     }
     rtf += "\\pard\\par\r\n}\r\n";
-    return writeWhole(fileName, rtf, error);
+    return WriteWholeFile(fileName, rtf, error);
 }
 
 void ReportWriteFailure(const QString& fileName, const QString& error, QWidget* owner) {

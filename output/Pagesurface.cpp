@@ -1,10 +1,12 @@
 #include "Pagesurface.h"
 
+#include "Wholefile.h"
+
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <cmath>
 
 namespace {
@@ -280,12 +282,8 @@ bool PageSurface::writePdf(QIODevice& device, int from, int to) const {
 }
 
 bool PageSurface::writePdf(const QString& fileName, int from, int to) const {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!writePdf(file, from, to)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return writePdf(buffer, from, to) && WriteWholeFile(fileName, bytes);
 }

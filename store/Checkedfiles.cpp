@@ -1,9 +1,10 @@
 #include "Checkedfiles.h"
 
+#include "Wholefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -63,11 +64,7 @@ void writeNotes(const QStringList& notes) {
     const QString file = notesFile();
     if (file.isEmpty() || !QDir().mkpath(QFileInfo(file).path()))
         return;
-    QSaveFile out(file);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        out.write(notes.join('\n').toUtf8() + "\n");
-        out.commit();
-    }
+    WriteWholeFile(file, notes.join('\n').toUtf8() + "\n");
 }
 
 // The notes without the one for path.

@@ -1,9 +1,9 @@
 #include "Csvreader.h"
 
 #include "Cp950.h"
+#include "Wholefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -124,8 +124,8 @@ QString WriteQuotedCsvFile(const QString& fileName, const QVector<QStringList>& 
             fields << quoted(cell);
         bytes += fields.join(',').toUtf8() + "\r\n";
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return "無法寫入檔案 " + fileName + " (" + file.errorString() + ").";
+    QString error;
+    if (!WriteWholeFile(fileName, bytes, &error))
+        return "無法寫入檔案 " + fileName + " (" + error + ").";
     return QString();
 }
