@@ -2,6 +2,8 @@
 
 #include "Velmodatabase.h"
 
+#include <iterator>
+
 namespace {
 
 // Steps through every row and reads every column; the last column named by
@@ -27,11 +29,14 @@ FloorResult runFloor(velmoDatabase& db, const std::string& sql, const QVariantLi
     return out;
 }
 
-// The attendance count of a lesson in three shapes: counted for each
-// lesson in the range by a subquery, counted once per lesson over the
-// whole lesson index of the attendances, and counted once per lesson over
-// the stretch of that index between the first and last lesson of the range.
+// The attendance count of a lesson in four shapes: the count the lesson
+// keeps, counted for each lesson in the range by a subquery, counted once
+// per lesson over the whole lesson index of the attendances, and counted
+// once per lesson over the stretch of that index between the first and
+// last lesson of the range.
+const char* const KeptCount = "attendances";
 const char* const CountShapes[][2] = {
+    {"kept count", KeptCount},
     {"count per lesson", nullptr},
     {"count once, joined", "(SELECT classTake, COUNT(*) AS n FROM Attendance GROUP BY classTake)"},
     {"count once in the lessons' stretch, joined",
@@ -46,14 +51,16 @@ std::string lessonGroupSql(int shape, const std::string& groupColumn, const std:
                            const std::string& number, const std::string& name) {
     const char* counted = CountShapes[shape][1];
     const std::string lessons =
-        counted ? std::string("(SELECT ClassTake.*, COALESCE(c.n, 0) AS n FROM ClassTake "
-                              "LEFT JOIN ") +
-                      counted +
-                      " AS c ON c.classTake = ClassTake.oid "
-                      "WHERE ClassTake.transDate BETWEEN ?1 AND ?2)"
-                : std::string("(SELECT ClassTake.*, (SELECT COUNT(*) FROM Attendance AS a "
-                              "WHERE a.classTake = ClassTake.oid) AS n FROM ClassTake "
-                              "WHERE ClassTake.transDate BETWEEN ?1 AND ?2)");
+        counted == KeptCount ? std::string("(SELECT ClassTake.*, attendances AS n FROM ClassTake "
+                                           "WHERE ClassTake.transDate BETWEEN ?1 AND ?2)")
+        : counted ? std::string("(SELECT ClassTake.*, COALESCE(c.n, 0) AS n FROM ClassTake "
+                                "LEFT JOIN ") +
+                        counted +
+                        " AS c ON c.classTake = ClassTake.oid "
+                        "WHERE ClassTake.transDate BETWEEN ?1 AND ?2)"
+                  : std::string("(SELECT ClassTake.*, (SELECT COUNT(*) FROM Attendance AS a "
+                                "WHERE a.classTake = ClassTake.oid) AS n FROM ClassTake "
+                                "WHERE ClassTake.transDate BETWEEN ?1 AND ?2)");
     return "SELECT g.*, r." + number + ", r." + name + " FROM (SELECT ct." + groupColumn +
            " AS ref, COUNT(*), SUM(n), SUM(ct.hours), SUM(ct.hourlyRate * ct.hours * n) FROM " +
            lessons + " AS ct GROUP BY ct." + groupColumn + ") AS g LEFT JOIN " + table +
@@ -98,7 +105,7 @@ QVector<FloorShape> SummaryFloorShapes(SummaryKind kind) {
                            }});
         return out;
     }
-    for (int shape = 0; shape < 3; ++shape) {
+    for (int shape = 0; shape < static_cast<int>(std::size(CountShapes)); ++shape) {
         const bool course = kind == SummaryKind::Course;
         out.push_back({CountShapes[shape][0], [shape, course](velmoDatabase& db, ReportRange r) {
                            const std::string sql =

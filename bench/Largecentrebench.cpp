@@ -381,11 +381,19 @@ void LargeCentreBench::measureSummaries(BenchTable& table) {
         const Timing report = reportSamples.timing();
         QString note =
             compareWithFloor(report_->grid, floors[cheapest]) + "; floor: " + shapes[cheapest].name;
-        for (int i = 0; i < shapes.size(); ++i)
-            if (i != cheapest)
-                note += QString(", %1 %2 ms")
-                            .arg(shapes[i].name)
-                            .arg(floorSamples[i].timing().cpu * 1000.0, 0, 'f', 1);
+        // Every floor counts in its own way (the count the lessons keep,
+        // or the attendances themselves): the report must show the
+        // figures of each.
+        for (int i = 0; i < shapes.size(); ++i) {
+            if (i == cheapest)
+                continue;
+            const QString figures = compareWithFloor(report_->grid, floors[i]);
+            note += QString(", %1 %2 ms")
+                        .arg(shapes[i].name)
+                        .arg(floorSamples[i].timing().cpu * 1000.0, 0, 'f', 1);
+            if (figures.startsWith("MISMATCH"))
+                note += " " + figures;
+        }
         BenchLine line{s.name,
                        report.median,
                        report.cpu,

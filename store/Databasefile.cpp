@@ -88,7 +88,10 @@ bool upgradeCandidate(const QString& candidate, QString* why, QStringList* leftO
     for (const char* type : {"trigger", "view"}) {
         for (const QString& name : objectsOf(db, "main", type)) {
             db.exec(std::string("DROP ") + type + " \"" + name.toStdString() + "\"");
-            *leftOut << name;
+            // The database's own counting triggers are made again in the
+            // rebuilt file; only someone else's are left out.
+            if (!Schema::isOwnTrigger(name.toStdString()))
+                *leftOut << name;
         }
     }
     // A file in write-ahead mode goes back to a plain journal, so that no
@@ -247,11 +250,17 @@ bool RebuildFromCandidate(const QString& candidate, const QString& target, QStri
         checkCandidateColumns(db, &dropped);
         db.exec("BEGIN IMMEDIATE");
         db.exec("PRAGMA defer_foreign_keys = ON");
+        // The rows are copied with the counting triggers off, and every
+        // lesson's count is then taken from the copied attendances, never
+        // from the candidate's own figure.
+        Schema::dropTriggers(db);
         for (const auto& t : Schema::tables()) {
             const std::string cols = joined(t.columns);
             db.exec("INSERT INTO main." + t.name + "(" + cols + ") SELECT " + cols +
                     " FROM candidate." + t.name);
         }
+        Schema::recountAttendances(db);
+        Schema::createTriggers(db);
         const QString broken = brokenReference(db, "main");
         if (!broken.isEmpty()) {
             db.exec("ROLLBACK");

@@ -5,9 +5,18 @@
 #include "Velmodatabase.h"
 #include "Writetransaction.h"
 
+#include <QFile>
 #include <QHash>
 
+#include <SQLiteCpp/Database.h>
+
 #include <algorithm>
+#include <exception>
+#include <limits>
+#include <map>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -22,34 +31,25 @@ QString numberAndName(velmoStatement& s, int number, int name) {
 }
 
 // The lessons of the range in the order they were recorded, each with its
-// attendance count. The lessons and the counts from the attendances' lesson
-// index are read side by side, both in ascending lesson identifier, so
-// each is read once and in order; the counts are limited to the stretch of
-// the index between the range's first and last lesson (lessons are recorded
-// day by day, so a short range reads a short stretch).
+// reference, hours, fee per hour and the count of its attendance records
+// that the database keeps. They are read along the stretch of the table
+// between the range's first and last lesson: lessons are recorded day by
+// day, so that stretch holds little else, and it comes in identifier
+// order without a sort.
 template <typename Visit>
-void forEachLessonWithCount(velmoDatabase& db, ReportRange range, const std::string& refColumn,
-                            Visit&& visit) {
-    velmoStatement lessons = db.query("SELECT oid, " + refColumn +
-                                          ", hours, hourlyRate FROM ClassTake "
-                                          "WHERE transDate BETWEEN ?1 AND ?2 ORDER BY oid",
-                                      rangeParams(range));
-    velmoStatement counts =
-        db.query("SELECT classTake, COUNT(*) FROM Attendance WHERE classTake BETWEEN "
-                 "(SELECT MIN(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) AND "
-                 "(SELECT MAX(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) "
-                 "GROUP BY classTake ORDER BY classTake",
+void forEachLessonOfRange(velmoDatabase& db, ReportRange range, const std::string& refColumn,
+                          Visit&& visit) {
+    velmoStatement lessons =
+        db.query("SELECT oid, " + refColumn +
+                     ", hours, hourlyRate, attendances FROM ClassTake WHERE oid BETWEEN "
+                     "(SELECT MIN(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) AND "
+                     "(SELECT MAX(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) "
+                     "AND transDate BETWEEN ?1 AND ?2 ORDER BY oid",
                  rangeParams(range));
-    bool more = counts.executeStep();
-    while (lessons.executeStep()) {
-        const qint64 lesson = lessons.getColumn(0).getInt64();
-        while (more && counts.getColumn(0).getInt64() < lesson)
-            more = counts.executeStep();
-        const qint32 n =
-            more && counts.getColumn(0).getInt64() == lesson ? counts.getColumn(1).getInt() : 0;
-        visit(lessons.getColumn(1).getInt64(), lessons.getColumn(2).getDouble(),
-              lessons.getColumn(3).getDouble(), n);
-    }
+    while (lessons.executeStep())
+        visit(lessons.getColumn(0).getInt64(), lessons.getColumn(1).getInt64(),
+              lessons.getColumn(2).getDouble(), lessons.getColumn(3).getDouble(),
+              lessons.getColumn(4).getInt());
 }
 
 // The number and name of every row's reference, in one pass over the
@@ -85,8 +85,8 @@ LessonSummary sumLessonsBy(velmoDatabase& db, ReportRange range, const std::stri
                            const std::string& joinTable, const std::string& numberColumn,
                            const std::string& nameColumn) {
     QHash<qint64, LessonSumRow> groups;
-    forEachLessonWithCount(
-        db, range, groupColumn, [&](qint64 ref, double hours, double rate, qint32 people) {
+    forEachLessonOfRange(
+        db, range, groupColumn, [&](qint64, qint64 ref, double hours, double rate, qint32 people) {
             LessonSumRow& row = groups[ref];
             row.oid = ref;
             ++row.lessons;
@@ -134,49 +134,223 @@ LessonSummary SumByTeacher(velmoDatabase& db, ReportRange range) {
 
 namespace {
 
+// What one attendance of a lesson of the range adds to its student's row.
+struct LessonCharge {
+    float hours = 0;
+    double amount = 0; // the fee of one attendance
+};
+
+// The lessons of the range by object identifier, for finding an
+// attendance's lesson as the attendances are read. Attendances come in
+// student order and so jump from lesson to lesson: each lesson is held as
+// a two-byte number of its kind (its hours and fee), so that the table of
+// years of lessons stays in the processor's cache, and the few kinds are
+// held once.
+class RangeLessons {
+public:
+    RangeLessons(velmoDatabase& db, ReportRange range) {
+        forEachLessonOfRange(db, range, "course",
+                             [&](qint64 oid, qint64, double hours, double rate, qint32) {
+                                 if (kindOf_.empty())
+                                     first_ = oid;
+                                 kindOf_.resize(static_cast<size_t>(oid - first_) + 1, NotInRange);
+                                 LessonCharge c;
+                                 c.hours = static_cast<float>(hours);
+                                 c.amount = LessonAmount(static_cast<float>(rate), c.hours, 1);
+                                 kindOf_.back() = kindNumber(oid, c);
+                             });
+    }
+
+    bool empty() const { return kindOf_.empty(); }
+    qint64 first() const { return first_; }
+    qint64 last() const { return first_ + static_cast<qint64>(kindOf_.size()) - 1; }
+
+    // The lesson, or nothing when it lies outside the range.
+    const LessonCharge* find(qint64 oid) const {
+        if (oid < first_ || oid > last())
+            return nullptr;
+        const quint16 kind = kindOf_[static_cast<size_t>(oid - first_)];
+        if (kind == NotInRange)
+            return nullptr;
+        if (kind == OwnKind)
+            return &ownKinds_.find(oid)->second;
+        return &kinds_[kind];
+    }
+
+private:
+    static constexpr quint16 NotInRange = 0xffff;
+    static constexpr quint16 OwnKind = 0xfffe; // one of more kinds than the numbers hold
+
+    quint16 kindNumber(qint64 oid, const LessonCharge& c) {
+        const std::pair<float, double> key{c.hours, c.amount};
+        const auto known = numbers_.find(key);
+        if (known != numbers_.end())
+            return known->second;
+        if (kinds_.size() >= OwnKind) {
+            ownKinds_[oid] = c;
+            return OwnKind;
+        }
+        kinds_.push_back(c);
+        const auto number = static_cast<quint16>(kinds_.size() - 1);
+        numbers_[key] = number;
+        return number;
+    }
+
+    qint64 first_ = 0;
+    std::vector<quint16> kindOf_;
+    std::vector<LessonCharge> kinds_;
+    std::map<std::pair<float, double>, quint16> numbers_;
+    std::unordered_map<qint64, LessonCharge> ownKinds_;
+};
+
 // Adds one attendance to its student's sums: the hours of its status
 // (present, absent, on leave) and its amount. A status outside 0 to 2 adds
 // to no hours column, but is charged like the others.
-void addAttendance(StudentSumRow& row, int status, float hours, float rate) {
+void addAttendance(StudentSumRow& row, int status, const LessonCharge& lesson) {
     ++row.attendances;
     if (status >= 0 && status < 3)
-        row.hours[status] += hours;
-    row.amount += LessonAmount(rate, hours, 1);
+        row.hours[status] += lesson.hours;
+    row.amount += lesson.amount;
+}
+
+// The attendances of the range's lessons of the students from and till
+// (object identifiers), student by student and, for each, in the order of
+// its lessons' identifiers, read from the index of a student's lessons
+// alone. Each student is a row of its own, in ascending identifier.
+const char* const StudentAttendancesSql =
+    "SELECT s.oid, a.classTake, a.status FROM Student AS s CROSS JOIN Attendance AS a "
+    "WHERE a.student = s.oid AND a.classTake BETWEEN ?1 AND ?2 AND s.oid BETWEEN ?3 AND ?4 "
+    "ORDER BY s.oid, a.classTake";
+
+void addStudentRows(velmoStatement& s, const RangeLessons& lessons, QVector<StudentSumRow>& out) {
+    StudentSumRow* row = nullptr;
+    while (s.executeStep()) {
+        const LessonCharge* lesson = lessons.find(s.getColumn(1).getInt64());
+        if (!lesson)
+            continue;
+        const qint64 student = s.getColumn(0).getInt64();
+        if (!row || row->oid != student) {
+            out.push_back(StudentSumRow{});
+            row = &out.last();
+            row->oid = student;
+        }
+        addAttendance(*row, s.getColumn(2).getInt(), *lesson);
+    }
+}
+
+QVector<StudentSumRow> studentRows(velmoStatement s, const RangeLessons& lessons, qint64 from,
+                                   qint64 till) {
+    s.bind(1, static_cast<int64_t>(lessons.first()));
+    s.bind(2, static_cast<int64_t>(lessons.last()));
+    s.bind(3, static_cast<int64_t>(from));
+    s.bind(4, static_cast<int64_t>(till));
+    QVector<StudentSumRow> out;
+    addStudentRows(s, lessons, out);
+    return out;
+}
+
+// Attendances without a student, gathered in a row of object identifier 0.
+void addAttendancesWithoutStudent(velmoDatabase& db, const RangeLessons& lessons,
+                                  QVector<StudentSumRow>& out) {
+    velmoStatement s = db.query("SELECT a.classTake, a.status FROM Attendance AS a WHERE "
+                                "a.student IS NULL AND a.classTake BETWEEN ?1 AND ?2 "
+                                "ORDER BY a.classTake",
+                                {lessons.first(), lessons.last()});
+    while (s.executeStep()) {
+        const LessonCharge* lesson = lessons.find(s.getColumn(0).getInt64());
+        if (!lesson)
+            continue;
+        if (out.isEmpty())
+            out.push_back(StudentSumRow{});
+        addAttendance(out.last(), s.getColumn(1).getInt(), *lesson);
+    }
+}
+
+// The student in the middle of the register, by object identifier: the
+// students up to it are read by one reader, the rest by the other.
+qint64 middleStudent(velmoDatabase& db) {
+    return db
+        .scalar("SELECT oid FROM Student ORDER BY oid LIMIT 1 OFFSET "
+                "(SELECT COUNT(*) / 2 FROM Student)")
+        .toLongLong();
+}
+
+// The students' rows read by two readers at once on the two halves of the
+// register: this connection and one more on the same file. The file is
+// held by this program alone and this connection has nothing unsaved, so
+// both read the same records.
+QVector<StudentSumRow> studentRowsOnTwoReaders(velmoDatabase& db, const RangeLessons& lessons) {
+    const qint64 middle = middleStudent(db);
+    SQLite::Database reader(QFile::encodeName(db.filePath()).toStdString(),
+                            SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
+    reader.setBusyTimeout(3000);
+    QVector<StudentSumRow> upper;
+    std::exception_ptr upperFault;
+    std::thread second([&] {
+        try {
+            upper = studentRows(velmoStatement(reader, StudentAttendancesSql), lessons, middle,
+                                std::numeric_limits<qint64>::max());
+        } catch (...) {
+            upperFault = std::current_exception();
+        }
+    });
+    QVector<StudentSumRow> lower;
+    std::exception_ptr lowerFault;
+    try {
+        lower = studentRows(db.query(StudentAttendancesSql), lessons,
+                            std::numeric_limits<qint64>::min(), middle - 1);
+    } catch (...) {
+        lowerFault = std::current_exception();
+    }
+    second.join();
+    if (lowerFault)
+        std::rethrow_exception(lowerFault);
+    if (upperFault)
+        std::rethrow_exception(upperFault);
+    lower += upper;
+    return lower;
+}
+
+// The number and name of each row's student, in one pass over the
+// students in identifier order beside the rows.
+void nameStudents(velmoDatabase& db, QVector<StudentSumRow>& rows) {
+    if (rows.isEmpty())
+        return;
+    velmoStatement s = db.query(
+        "SELECT oid, id, chineseName FROM Student WHERE oid BETWEEN ?1 AND ?2 ORDER BY oid",
+        {rows.first().oid, rows.last().oid});
+    int next = 0;
+    while (s.executeStep() && next < rows.size()) {
+        const qint64 oid = s.getColumn(0).getInt64();
+        while (next < rows.size() && rows[next].oid < oid)
+            ++next;
+        if (next < rows.size() && rows[next].oid == oid) {
+            rows[next].id = s.getColumn(1).getInt();
+            rows[next].name = columnText(s, 2);
+        }
+    }
 }
 
 } // namespace
 
-// The lessons of the range are read in the order they were recorded, each
-// with its attendances from the lesson index (CROSS JOIN keeps the lessons
-// the outer loop), and every attendance is added
-// to its student's row: one pass over the lessons and their attendances,
-// whatever order the students came in. A student's sums are added up in
-// the order of the lessons' object identifiers.
+// The lessons of the range are read first, then every attendance of them
+// student by student from the index of a student's lessons, which holds
+// the lesson and the status: one pass over the attendances of the range,
+// in the order the sums are kept in, each student's sums added up in the
+// order of the lessons' object identifiers. On a file with nothing
+// unsaved, two readers share the register.
 StudentSummary SumByStudent(velmoDatabase& db, ReportRange range) {
-    velmoStatement s =
-        db.query("SELECT a.student, a.status, ct.hours, ct.hourlyRate "
-                 "FROM ClassTake AS ct CROSS JOIN Attendance AS a "
-                 "WHERE a.classTake = ct.oid AND ct.transDate BETWEEN ?1 AND ?2 ORDER BY ct.oid",
-                 rangeParams(range));
-    QHash<qint64, StudentSumRow> sums;
-    while (s.executeStep()) {
-        const qint64 student = s.getColumn(0).getInt64();
-        auto found = sums.find(student);
-        if (found == sums.end()) {
-            found = sums.insert(student, StudentSumRow{});
-            found->oid = student;
-        }
-        addAttendance(*found, s.getColumn(1).getInt(),
-                      static_cast<float>(s.getColumn(2).getDouble()),
-                      static_cast<float>(s.getColumn(3).getDouble()));
-    }
-    nameRows<StudentSumRow>(db, "Student", "id", "chineseName", sums,
-                            [](StudentSumRow& row, velmoStatement& s) {
-                                row.id = s.getColumn(1).getInt();
-                                row.name = columnText(s, 2);
-                            });
+    const bool nothingUnsaved = !db.onServer() && !db.inTransaction();
+    const RangeLessons lessons(db, range);
     StudentSummary out;
-    out.rows = inReferenceOrder(sums);
+    if (!lessons.empty()) {
+        addAttendancesWithoutStudent(db, lessons, out.rows);
+        out.rows += nothingUnsaved ? studentRowsOnTwoReaders(db, lessons)
+                                   : studentRows(db.query(StudentAttendancesSql), lessons,
+                                                 std::numeric_limits<qint64>::min(),
+                                                 std::numeric_limits<qint64>::max());
+        nameStudents(db, out.rows);
+    }
     for (const StudentSumRow& row : out.rows) {
         out.totals.attendances += row.attendances;
         for (int k = 0; k < 3; ++k)
@@ -216,8 +390,7 @@ DetailReport CourseDetail(velmoDatabase& db, ReportRange range, Reference<Course
     return lessonDetail(
         db,
         "SELECT ct.transDate, t.id, t.chineseName, ct.hourlyRate, ct.hours, "
-        "(SELECT COUNT(*) FROM Attendance AS a WHERE a.classTake = ct.oid) "
-        "FROM ClassTake AS ct LEFT JOIN Teacher AS t ON t.oid = ct.teacher "
+        "ct.attendances FROM ClassTake AS ct LEFT JOIN Teacher AS t ON t.oid = ct.teacher "
         "WHERE ct.transDate BETWEEN ?1 AND ?2 AND ct.course = ?3 ORDER BY ct.transDate, ct.oid",
         range, course.oid, &DetailRow::teacher);
 }
@@ -226,8 +399,7 @@ DetailReport TeacherDetail(velmoDatabase& db, ReportRange range, Reference<Teach
     return lessonDetail(
         db,
         "SELECT ct.transDate, c.code, c.title, ct.hourlyRate, ct.hours, "
-        "(SELECT COUNT(*) FROM Attendance AS a WHERE a.classTake = ct.oid) "
-        "FROM ClassTake AS ct LEFT JOIN Course AS c ON c.oid = ct.course "
+        "ct.attendances FROM ClassTake AS ct LEFT JOIN Course AS c ON c.oid = ct.course "
         "WHERE ct.transDate BETWEEN ?1 AND ?2 AND ct.teacher = ?3 ORDER BY ct.transDate, ct.oid",
         range, teacher.oid, &DetailRow::course);
 }

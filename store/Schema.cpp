@@ -75,6 +75,14 @@ template <typename T> Schema::TableDefinition recordTable() {
     return {Table<T>::name, cols, sql};
 }
 
+// The lesson's table with the count of its attendance records, which no
+// record field writes: the database's triggers keep it.
+Schema::TableDefinition withAttendanceCount(Schema::TableDefinition t) {
+    t.createSql.insert(t.createSql.size() - 1, ", attendances INTEGER NOT NULL DEFAULT 0");
+    t.columns.push_back("attendances");
+    return t;
+}
+
 std::vector<std::string> storedColumns(SQLite::Database& db, const std::string& table) {
     std::vector<std::string> cols;
     SQLite::Statement q(db, "SELECT name FROM pragma_table_info(?)");
@@ -263,7 +271,7 @@ std::vector<TableDefinition> tables() {
         recordTable<Student>(),
         recordTable<Teacher>(),
         recordTable<Course>(),
-        recordTable<ClassTake>(),
+        withAttendanceCount(recordTable<ClassTake>()),
         recordTable<Attendance>(),
         recordTable<BackupRecord>(),
         recordTable<PrintPreviewSetup>(),
@@ -354,6 +362,17 @@ void mailLog(SQLite::Database& db) {
             db.exec(t.createSql);
 }
 
+// Version 4: every lesson counts its attendance records. The column is
+// added in place and filled once from the records; the triggers keep it
+// from then on.
+void attendanceCounts(SQLite::Database& db) {
+    const auto stored = storedColumns(db, "ClassTake");
+    if (std::find(stored.begin(), stored.end(), "attendances") == stored.end())
+        db.exec("ALTER TABLE ClassTake ADD COLUMN attendances INTEGER NOT NULL DEFAULT 0");
+    recountAttendances(db);
+    createTriggers(db);
+}
+
 void checkForeignKeys(SQLite::Database& db) {
     SQLite::Statement check(db, "PRAGMA foreign_key_check");
     if (check.executeStep())
@@ -381,6 +400,13 @@ std::string indexName(const std::string& sql) {
     return std::string();
 }
 
+bool countingTriggersPresent(SQLite::Database& db) {
+    for (const auto& t : triggers())
+        if (!hasObject(db, "trigger", t.name))
+            return false;
+    return true;
+}
+
 // Whether a table or an index is missing (or an obsolete index is still
 // there), so that an opening at the current version writes nothing when
 // the file is complete.
@@ -393,13 +419,14 @@ bool somethingMissing(SQLite::Database& db) {
         if (sql.rfind("DROP", 0) == 0 ? present : !present)
             return true;
     }
-    return false;
+    return !countingTriggersPresent(db);
 }
 
 } // namespace
 
 const std::vector<Step>& steps() {
-    static const std::vector<Step> all{{1, firstLayout}, {2, fees}, {3, mailLog}};
+    static const std::vector<Step> all{
+        {1, firstLayout}, {2, fees}, {3, mailLog}, {4, attendanceCounts}};
     return all;
 }
 
@@ -424,9 +451,54 @@ void apply(SQLite::Database& db) {
                 db.exec(t.createSql);
         for (const auto& sql : indexes())
             db.exec(sql);
+        // Counts kept while a counting trigger was missing may be wrong.
+        if (!countingTriggersPresent(db))
+            recountAttendances(db);
+        createTriggers(db);
         tx.commit();
     }
     db.exec("PRAGMA foreign_keys = ON");
+}
+
+std::vector<TriggerDefinition> triggers() {
+    const auto count = [](const std::string& name, const std::string& event,
+                          const std::string& body) {
+        return TriggerDefinition{name, "CREATE TRIGGER IF NOT EXISTS " + name + " AFTER " + event +
+                                           " ON Attendance BEGIN " + body + " END"};
+    };
+    const std::string add =
+        "UPDATE ClassTake SET attendances = attendances + 1 WHERE oid = NEW.classTake;";
+    const std::string takeAway =
+        "UPDATE ClassTake SET attendances = attendances - 1 WHERE oid = OLD.classTake;";
+    return {
+        count("Attendance_counted", "INSERT", add),
+        count("Attendance_uncounted", "DELETE", takeAway),
+        count("Attendance_moved", "UPDATE OF classTake", takeAway + " " + add),
+    };
+}
+
+bool isOwnTrigger(const std::string& name) {
+    for (const auto& t : triggers())
+        if (t.name == name)
+            return true;
+    return false;
+}
+
+void recountAttendances(SQLite::Database& db) {
+    db.exec("UPDATE ClassTake SET attendances = 0 WHERE attendances <> 0");
+    db.exec("UPDATE ClassTake SET attendances = counted.n FROM (SELECT classTake, COUNT(*) AS n "
+            "FROM Attendance GROUP BY classTake) AS counted WHERE counted.classTake = "
+            "ClassTake.oid");
+}
+
+void dropTriggers(SQLite::Database& db) {
+    for (const auto& t : triggers())
+        db.exec("DROP TRIGGER IF EXISTS " + t.name);
+}
+
+void createTriggers(SQLite::Database& db) {
+    for (const auto& t : triggers())
+        db.exec(t.createSql);
 }
 
 std::string fingerprint() {
@@ -435,6 +507,8 @@ std::string fingerprint() {
         all += t.createSql + ";\n";
     for (const auto& sql : indexes())
         all += sql + ";\n";
+    for (const auto& t : triggers())
+        all += t.createSql + ";\n";
     const QByteArray digest =
         QCryptographicHash::hash(QByteArray::fromStdString(all), QCryptographicHash::Sha256);
     return digest.toHex().left(16).toStdString();

@@ -49,7 +49,7 @@ namespace Schema {
 // The schema number kept in PRAGMA user_version. Raise it with every
 // change of a table's or an index's definition, and add the step that
 // brings a file of the version before to it.
-constexpr int Version = 3;
+constexpr int Version = 4;
 
 // The record tables plus the helper tables, as "CREATE TABLE" texts.
 struct TableDefinition {
@@ -59,6 +59,26 @@ struct TableDefinition {
 };
 std::vector<TableDefinition> tables();
 std::vector<std::string> indexes(); // CREATE INDEX IF NOT EXISTS statements
+
+// Every lesson keeps the count of its attendance records in
+// ClassTake.attendances, so that the summaries read the lessons of a range
+// and not every attendance of it. The database keeps the count itself:
+// these triggers add and take away one as an attendance is recorded,
+// deleted or moved to another lesson, whoever writes it.
+struct TriggerDefinition {
+    std::string name;
+    std::string createSql; // CREATE TRIGGER IF NOT EXISTS statement
+};
+std::vector<TriggerDefinition> triggers();
+// Whether a trigger of that name is one of the database's own.
+bool isOwnTrigger(const std::string& name);
+// Sets every lesson's count from its attendance records. Bulk copies,
+// which insert rows with the triggers dropped, end with it.
+void recountAttendances(SQLite::Database& db);
+// Drops the counting triggers before a bulk copy; the creation pass of
+// apply() or createTriggers() makes them again.
+void dropTriggers(SQLite::Database& db);
+void createTriggers(SQLite::Database& db);
 
 // One numbered upgrade: brings a file of version - 1 to version. Each runs
 // in a transaction of its own with foreign keys checked before its commit.

@@ -2,6 +2,7 @@
 
 #include "Schema.h"
 #include "Serverconnection.h"
+#include "Serverschema.h"
 #include "Velmostatement.h"
 
 #include <SQLiteCpp/Database.h>
@@ -138,6 +139,7 @@ bool CopyServerToFile(ServerConnection& server, const QString& target, QString* 
         file.exec("PRAGMA synchronous = OFF");
         file.exec("PRAGMA cache_size = -65536");
         dropIndexes(file);
+        Schema::dropTriggers(file);
         file.exec("PRAGMA foreign_keys = OFF");
         // One reading of the server: every table as of the same moment.
         server.abandon();
@@ -147,6 +149,9 @@ bool CopyServerToFile(ServerConnection& server, const QString& target, QString* 
             copyTableToFile(server, file, table);
         for (const auto& sql : Schema::indexes())
             file.exec(sql);
+        // The lessons' counts came with their rows, read in the same
+        // moment as the attendances.
+        Schema::createTriggers(file);
         tx.commit();
         server.exec("COMMIT");
         file.exec("PRAGMA foreign_keys = ON");
@@ -172,8 +177,14 @@ void CopyFileToServer(const QString& source, ServerConnection& server) {
         // half-restored register.
         server.exec("LOCK TABLE " + joined(names) + " IN ACCESS EXCLUSIVE MODE");
         server.exec("TRUNCATE " + joined(names));
+        // The lessons' counts come with their rows from the checked file;
+        // the counting trigger would add every attendance once more.
+        server.exec(std::string("ALTER TABLE Attendance DISABLE TRIGGER ") +
+                    ServerSchema::CountingTrigger);
         for (const auto& table : tables)
             copyTableToServer(file, server, table);
+        server.exec(std::string("ALTER TABLE Attendance ENABLE TRIGGER ") +
+                    ServerSchema::CountingTrigger);
         server.exec("COMMIT");
     } catch (...) {
         server.abandon();

@@ -17,6 +17,16 @@ const std::vector<std::string>& functions() {
     static const std::vector<std::string> all{
         "CREATE OR REPLACE FUNCTION instr(text, text) RETURNS integer AS "
         "'SELECT strpos($1, $2)' LANGUAGE sql IMMUTABLE STRICT",
+        // Each lesson's count of attendance records, kept by the server as
+        // an attendance is recorded, deleted or moved to another lesson.
+        "CREATE OR REPLACE FUNCTION velmo_count_attendance() RETURNS trigger LANGUAGE plpgsql "
+        "AS $$ BEGIN IF TG_OP IN ('DELETE', 'UPDATE') THEN UPDATE ClassTake SET attendances = "
+        "attendances - 1 WHERE oid = OLD.classTake; END IF; IF TG_OP IN ('INSERT', 'UPDATE') "
+        "THEN UPDATE ClassTake SET attendances = attendances + 1 WHERE oid = NEW.classTake; END "
+        "IF; RETURN NULL; END $$",
+        std::string("CREATE OR REPLACE TRIGGER ") + ServerSchema::CountingTrigger +
+            " AFTER INSERT OR DELETE OR UPDATE OF classTake ON Attendance FOR EACH ROW EXECUTE "
+            "FUNCTION velmo_count_attendance()",
     };
     return all;
 }
@@ -76,7 +86,13 @@ struct ServerStep {
 const std::vector<ServerStep>& steps() {
     // Servers begin at version 2; column changes of later versions are
     // listed here.
-    static const std::vector<ServerStep> all{};
+    static const std::vector<ServerStep> all{
+        {4,
+         {"ALTER TABLE ClassTake ADD COLUMN IF NOT EXISTS attendances bigint NOT NULL DEFAULT 0",
+          "UPDATE ClassTake SET attendances = counted.n FROM (SELECT classTake, COUNT(*) AS n "
+          "FROM Attendance GROUP BY classTake) AS counted WHERE counted.classTake = "
+          "ClassTake.oid"}},
+    };
     return all;
 }
 
@@ -88,8 +104,10 @@ void apply(ServerConnection& server) {
         if (version > Schema::Version)
             throw velmoError("伺服器上的資料庫由較新版本的程式寫入, 這版本不能使用.");
         if (version < Schema::Version) {
+            // An empty schema (version 0) is made whole by the creation
+            // pass alone.
             for (const ServerStep& step : steps())
-                if (step.version > version && step.version <= Schema::Version)
+                if (version > 0 && step.version > version && step.version <= Schema::Version)
                     for (const auto& sql : step.statements)
                         server.exec(sql);
             for (const auto& sql : creation())

@@ -21,6 +21,10 @@ std::vector<std::string> creation();
 // refuses one of a later version with a velmoError.
 void apply(ServerConnection& server);
 
+// The trigger that keeps each lesson's count of attendance records on a
+// server (a file keeps it with triggers of its own, Schema::triggers()).
+inline constexpr const char* CountingTrigger = "Attendance_counted";
+
 // A file table's definition in the server's types.
 std::string serverDefinition(const std::string& createSql);
 

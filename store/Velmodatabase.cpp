@@ -126,8 +126,11 @@ bool velmoDatabase::open(const QString& name, const QString& fileName) {
                 std::make_unique<SQLite::Database>(filePath_.toStdString(), SQLite::OPEN_READONLY);
             return true;
         }
-        db_ = std::make_unique<SQLite::Database>(filePath_.toStdString(),
-                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // One thread at a time uses the connection, so SQLite's own
+        // locking of every call is left out.
+        db_ = std::make_unique<SQLite::Database>(filePath_.toStdString(), SQLite::OPEN_READWRITE |
+                                                                              SQLite::OPEN_CREATE |
+                                                                              SQLite::OPEN_NOMUTEX);
         db_->setBusyTimeout(busyTimeoutMs);
         sqlite3_create_collation_v2(db_->getHandle(), "CP950", SQLITE_UTF8, nullptr, collateCp950,
                                     nullptr);

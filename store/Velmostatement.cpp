@@ -2,7 +2,9 @@
 
 #include "Serverconnection.h"
 
+#include <SQLiteCpp/Database.h>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <charconv>
 #include <cstring>
@@ -36,12 +38,13 @@ template <typename N> N parsed(const char* text) {
 // ---- the column ------------------------------------------------------------
 
 bool velmoColumn::isNull() const {
-    return lite_ ? lite_->isNull() : PQgetisnull(rows_, row_, index_) != 0;
+    return lite_ ? sqlite3_column_type(lite_, index_) == SQLITE_NULL
+                 : PQgetisnull(rows_, row_, index_) != 0;
 }
 
 bool velmoColumn::isInteger() const {
     if (lite_)
-        return lite_->isInteger();
+        return sqlite3_column_type(lite_, index_) == SQLITE_INTEGER;
     if (isNull())
         return false;
     const Oid type = PQftype(rows_, index_);
@@ -52,7 +55,7 @@ bool velmoColumn::isInteger() const {
 
 bool velmoColumn::isFloat() const {
     if (lite_)
-        return lite_->isFloat();
+        return sqlite3_column_type(lite_, index_) == SQLITE_FLOAT;
     if (isNull())
         return false;
     const Oid type = PQftype(rows_, index_);
@@ -61,7 +64,7 @@ bool velmoColumn::isFloat() const {
 
 int64_t velmoColumn::getInt64() const {
     if (lite_)
-        return lite_->getInt64();
+        return sqlite3_column_int64(lite_, index_);
     if (isNull())
         return 0;
     const char* text = PQgetvalue(rows_, row_, index_);
@@ -73,30 +76,33 @@ int64_t velmoColumn::getInt64() const {
 }
 
 int velmoColumn::getInt() const {
+    if (lite_)
+        return sqlite3_column_int(lite_, index_);
     return static_cast<int>(getInt64());
 }
 
 double velmoColumn::getDouble() const {
     if (lite_)
-        return lite_->getDouble();
+        return sqlite3_column_double(lite_, index_);
     return isNull() ? 0.0 : parsed<double>(PQgetvalue(rows_, row_, index_));
 }
 
 std::string velmoColumn::getString() const {
-    if (lite_)
-        return lite_->getString();
-    return std::string(getText(), static_cast<size_t>(getBytes()));
+    const char* text = getText();
+    return std::string(text, static_cast<size_t>(getBytes()));
 }
 
 const char* velmoColumn::getText() const {
-    if (lite_)
-        return lite_->getText();
+    if (lite_) {
+        const unsigned char* text = sqlite3_column_text(lite_, index_);
+        return text ? reinterpret_cast<const char*>(text) : "";
+    }
     return isNull() ? "" : PQgetvalue(rows_, row_, index_);
 }
 
 int velmoColumn::getBytes() const {
     if (lite_)
-        return lite_->getBytes();
+        return sqlite3_column_bytes(lite_, index_);
     return isNull() ? 0 : PQgetlength(rows_, row_, index_);
 }
 
@@ -138,13 +144,21 @@ std::string ServerParameterMarks(const std::string& sql) {
 }
 
 velmoStatement::velmoStatement(SQLite::Database& db, const std::string& sql)
-    : lite_(std::make_unique<SQLite::Statement>(db, sql)) {}
+    : lite_(std::make_unique<SQLite::Statement>(db, sql)) {
+    // The statement just prepared heads the connection's list of
+    // statements; its text (the query up to its end) confirms it is this
+    // one.
+    sqlite3_stmt* newest = sqlite3_next_stmt(db.getHandle(), nullptr);
+    const char* text = newest ? sqlite3_sql(newest) : nullptr;
+    if (text && lite_->getQuery().compare(0, std::strlen(text), text) == 0)
+        liteRows_ = newest;
+}
 
 velmoStatement::velmoStatement(ServerConnection& server, const std::string& sql)
     : server_(&server), serverSql_(ServerParameterMarks(sql)) {}
 
 velmoStatement::velmoStatement(velmoStatement&& other) noexcept
-    : lite_(std::move(other.lite_)), server_(other.server_),
+    : lite_(std::move(other.lite_)), liteRows_(other.liteRows_), server_(other.server_),
       serverSql_(std::move(other.serverSql_)), params_(std::move(other.params_)),
       rows_(other.rows_), row_(other.row_), rowCount_(other.rowCount_) {
     other.rows_ = nullptr;
@@ -223,8 +237,15 @@ void velmoStatement::reset() {
 }
 
 velmoColumn velmoStatement::getColumn(int index) {
-    if (lite_)
-        return velmoColumn(lite_->getColumn(index));
+    if (lite_) {
+        if (!lite_->hasRow())
+            throw SQLite::Exception("No row to get a column from.");
+        if (index < 0 || index >= lite_->getColumnCount())
+            throw SQLite::Exception("Column index out of range.");
+        if (!liteRows_)
+            throw SQLite::Exception("The statement's rows cannot be read.");
+        return velmoColumn(liteRows_, index);
+    }
     return velmoColumn(rows_, row_, index);
 }
 

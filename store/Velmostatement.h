@@ -11,7 +11,6 @@
 
 #include <QString>
 
-#include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <cstdint>
@@ -22,11 +21,14 @@
 
 class ServerConnection;
 struct pg_result;
+struct sqlite3_stmt;
 
-// One value of the current row.
+// One value of the current row. On a file it reads the prepared
+// statement's row directly: a list of years of records reads millions of
+// values, so a value costs no more than the engine's own reading.
 class velmoColumn {
 public:
-    explicit velmoColumn(SQLite::Column column) : lite_(std::move(column)) {}
+    velmoColumn(sqlite3_stmt* lite, int index) : lite_(lite), index_(index) {}
     velmoColumn(pg_result* rows, int row, int index) : rows_(rows), row_(row), index_(index) {}
 
     bool isNull() const;
@@ -41,7 +43,7 @@ public:
     int getBytes() const;
 
 private:
-    std::optional<SQLite::Column> lite_;
+    sqlite3_stmt* lite_ = nullptr;
     pg_result* rows_ = nullptr;
     int row_ = 0;
     int index_ = 0;
@@ -79,6 +81,7 @@ private:
     void clearRows();
 
     std::unique_ptr<SQLite::Statement> lite_;
+    sqlite3_stmt* liteRows_ = nullptr; // lite_'s prepared statement, for reading values
     ServerConnection* server_ = nullptr;
     std::string serverSql_;
     std::vector<std::optional<std::string>> params_;

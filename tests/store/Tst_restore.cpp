@@ -11,6 +11,7 @@
 #include "Clock.h"
 #include "Databasefile.h"
 #include "Reportfixture.h"
+#include "Schema.h"
 #include "Settingsstore.h"
 #include "Velmodatabase.h"
 
@@ -126,6 +127,19 @@ void TestRestore::archiveKinds_data() {
         << QList<QStringList>{{"CREATE TRIGGER wipe AFTER INSERT ON Teacher BEGIN DELETE FROM "
                                "Attendance; DELETE FROM ClassTake; END"}}
         << "" << QStringList({"wipe"});
+    QTest::newRow("lessons' counts that are not their attendances'")
+        << QList<QStringList>{{"DROP TRIGGER Attendance_counted",
+                               "UPDATE ClassTake SET attendances = attendances + 7",
+                               "INSERT INTO Attendance(status, student, classTake) SELECT 0, "
+                               "(SELECT max(oid) FROM Student), (SELECT min(oid) FROM ClassTake)",
+                               "DELETE FROM Attendance WHERE oid = (SELECT max(oid) FROM "
+                               "Attendance)"}}
+        << "" << QStringList();
+    QTest::newRow("trigger of someone else under the name of a counting one")
+        << QList<QStringList>{{"DROP TRIGGER Attendance_counted",
+                               "CREATE TRIGGER Attendance_counted AFTER INSERT ON Teacher BEGIN "
+                               "DELETE FROM Attendance; DELETE FROM ClassTake; END"}}
+        << "" << QStringList();
     QTest::newRow("view, table, column and index of someone else")
         << QList<QStringList>{{"CREATE VIEW names AS SELECT chineseName FROM Student",
                                "CREATE TABLE notes(t TEXT)", "INSERT INTO notes VALUES('筆記')",
@@ -179,6 +193,18 @@ void TestRestore::archiveKinds() {
         QCOMPARE(Database()
                      .scalar("SELECT count(*) FROM sqlite_master WHERE type IN ('view', "
                              "'trigger') OR name IN ('notes', 'Student_name')")
+                     .toInt(),
+                 int(Schema::triggers().size()));
+        for (const auto& t : Schema::triggers())
+            QCOMPARE(Database()
+                         .scalar("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND "
+                                 "name = ?",
+                                 {QString::fromStdString(t.name)})
+                         .toString(),
+                     QString::fromStdString(t.createSql).replace(" IF NOT EXISTS", ""));
+        QCOMPARE(Database()
+                     .scalar("SELECT count(*) FROM ClassTake AS ct WHERE attendances <> "
+                             "(SELECT count(*) FROM Attendance AS a WHERE a.classTake = ct.oid)")
                      .toInt(),
                  0);
         AddTeacher(2, "新老師");

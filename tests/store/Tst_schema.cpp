@@ -1,6 +1,7 @@
 // The numbered layout: every definition is pinned to its version, and a
 // file of the previous version opens with every row kept and the new
 // tables and columns in place.
+#include "Reportfixture.h"
 #include "Storetestsupport.h"
 
 #include "Schema.h"
@@ -141,6 +142,8 @@ private slots:
     void fingerprintIsPinnedToTheVersion();
     void versionOneFileKeepsEveryRow();
     void versionTwoFileGainsTheMailLog();
+    void lessonsCountTheirAttendancesOnOpening_data();
+    void lessonsCountTheirAttendancesOnOpening();
 };
 
 // A definition changed without a new version (and its step) fails here.
@@ -148,7 +151,10 @@ void TestSchema::fingerprintIsPinnedToTheVersion() {
     const struct {
         int version;
         const char* fingerprint;
-    } pinned[] = {{1, "7d1e9f4f6567fcfe"}, {2, "8098340bcb35ed7d"}, {3, "3a0114a7a18c8453"}};
+    } pinned[] = {{1, "7d1e9f4f6567fcfe"},
+                  {2, "8098340bcb35ed7d"},
+                  {3, "3a0114a7a18c8453"},
+                  {4, "0f35da6553422be3"}};
     const auto* row = std::find_if(std::begin(pinned), std::end(pinned),
                                    [](const auto& p) { return p.version == Schema::Version; });
     QVERIFY2(row != std::end(pinned), "the current version has no pinned fingerprint");
@@ -239,7 +245,7 @@ void TestSchema::versionTwoFileGainsTheMailLog() {
     QVERIFY(before.contains("Payment:1|1|1772416800|12050|現金|1||0|"));
     velmoDatabase& db = Database();
     QVERIFY2(db.open("Tavelin"), qPrintable(db.lastError()));
-    QCOMPARE(db.scalar("PRAGMA user_version").toInt(), 3);
+    QCOMPARE(db.scalar("PRAGMA user_version").toInt(), Schema::Version);
     db.rollback();
     db.close();
     QCOMPARE(everyRowInFile(tables), before);
@@ -256,6 +262,60 @@ void TestSchema::versionTwoFileGainsTheMailLog() {
     QVERIFY(!db.scalar("SELECT student FROM MailLog").isValid() ||
             db.scalar("SELECT student FROM MailLog").isNull());
     QCOMPARE(db.scalar("SELECT recipient FROM MailLog").toString(), "張三");
+    db.rollback();
+}
+
+void TestSchema::lessonsCountTheirAttendancesOnOpening_data() {
+    QTest::addColumn<QStringList>("change");
+    QTest::newRow("file of the mail version")
+        << QStringList{"DROP TRIGGER Attendance_counted", "DROP TRIGGER Attendance_uncounted",
+                       "DROP TRIGGER Attendance_moved",
+                       "ALTER TABLE ClassTake DROP COLUMN attendances", "PRAGMA user_version = 3"};
+    QTest::newRow("counting triggers dropped, counts gone wrong")
+        << QStringList{"DROP TRIGGER Attendance_uncounted", "DELETE FROM Attendance WHERE oid = 1",
+                       "UPDATE ClassTake SET attendances = 9 WHERE oid = 2"};
+}
+
+// A file whose lessons do not keep their counts, or no longer keep them
+// right, has every count taken from its attendances when it is opened, and
+// keeps them from then on.
+void TestSchema::lessonsCountTheirAttendancesOnOpening() {
+    SKIP_ON_SERVER();
+    QFETCH(QStringList, change);
+    FreshDatabase fresh;
+    velmoDatabase& db = Database();
+    const auto t = AddTeacher(1, "陳大文");
+    const auto c = AddCourse("A1", "英文", t);
+    const auto s1 = AddStudent(1, "甲");
+    const auto s2 = AddStudent(2, "乙");
+    const auto l1 = AddLesson(c, t, At(2026, 3, 2, 10), 100, 2);
+    const auto l2 = AddLesson(c, t, At(2026, 3, 9, 10), 100, 2);
+    AddLesson(c, t, At(2026, 3, 16, 10), 100, 2);
+    for (const auto& [lesson, student] : {std::pair{l1, s1}, {l1, s2}, {l2, s1}, {l2, s2}})
+        Attend(lesson, student);
+    db.commit();
+    db.close();
+    {
+        SQLite::Database file("Tavelin.vel", SQLite::OPEN_READWRITE);
+        for (const QString& sql : change)
+            file.exec(sql.toStdString());
+    }
+    QVERIFY2(db.open("Tavelin"), qPrintable(db.lastError()));
+    QCOMPARE(db.scalar("PRAGMA user_version").toInt(), Schema::Version);
+    const auto counts = [&] {
+        QList<int> out;
+        velmoStatement q = db.query("SELECT attendances FROM ClassTake ORDER BY oid");
+        while (q.executeStep())
+            out << q.getColumn(0).getInt();
+        return out;
+    };
+    const QList<int> expected{
+        db.scalar("SELECT COUNT(*) FROM Attendance WHERE classTake = ?", {l1.oid}).toInt(),
+        db.scalar("SELECT COUNT(*) FROM Attendance WHERE classTake = ?", {l2.oid}).toInt(), 0};
+    QCOMPARE(counts(), expected);
+    db.execute("DELETE FROM Attendance WHERE classTake = ?", {l2.oid});
+    Attend(l1, s1);
+    QCOMPARE(counts(), (QList<int>{expected[0] + 1, 0, 0}));
     db.rollback();
 }
 

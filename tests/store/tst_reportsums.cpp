@@ -5,6 +5,7 @@
 #include "Storetestsupport.h"
 
 #include <QtTest>
+#include <functional>
 
 class TestReportSums : public QObject {
     Q_OBJECT
@@ -20,6 +21,7 @@ private slots:
     void lessonWithoutAttendanceCountsOnce();
     void sumsDoNotDependOnTheOrderRecordsWereMade();
     void removalKeepsOnlyLessonsWithAttendance();
+    void lessonsKeepTheirAttendanceCount();
     void timetableListsRunningCoursesWithStudents();
     void lessonTimeText_data();
     void lessonTimeText();
@@ -349,6 +351,64 @@ void TestReportSums::removalKeepsOnlyLessonsWithAttendance() {
         QVERIFY(Database().get(l));
     QCOMPARE(Database().scalar("SELECT COUNT(*) FROM Attendance").toInt(), 6);
     QCOMPARE(RemoveLessonsWithoutAttendance(Database()), 0);
+}
+
+// The count each lesson keeps follows every change of its attendances,
+// whoever writes them: recorded, deleted, moved to another lesson, the
+// lesson deleted with them, a change rolled back.
+void TestReportSums::lessonsKeepTheirAttendanceCount() {
+    FreshDatabase fresh;
+    MarchLessons m;
+    velmoDatabase& db = Database();
+    const auto kept = [&](Reference<ClassTake> lesson) {
+        return db.scalar("SELECT attendances FROM ClassTake WHERE oid = ?", {lesson.oid}).toInt();
+    };
+    const auto wrongCounts = [&] {
+        return db
+            .scalar("SELECT COUNT(*) FROM ClassTake AS ct WHERE attendances <> "
+                    "(SELECT COUNT(*) FROM Attendance AS a WHERE a.classTake = ct.oid)")
+            .toInt();
+    };
+    const struct {
+        const char* change;
+        std::function<void()> run;
+        int l1, l2, l3;
+    } steps[] = {
+        {"as recorded", [] {}, 3, 1, 1},
+        {"one more", [&] { Attend(m.l2, m.s10, Absent); }, 3, 2, 1},
+        {"one deleted",
+         [&] {
+             db.execute("DELETE FROM Attendance WHERE classTake = ? AND student = ?",
+                        {m.l1.oid, m.s3.oid});
+         },
+         2, 2, 1},
+        {"one moved",
+         [&] {
+             db.execute("UPDATE Attendance SET classTake = ? WHERE classTake = ? AND student = ?",
+                        {m.l3.oid, m.l1.oid, m.s10.oid});
+         },
+         1, 2, 2},
+        {"status changed",
+         [&] { db.execute("UPDATE Attendance SET status = 2 WHERE classTake = ?", {m.l2.oid}); }, 1,
+         2, 2},
+        {"other lesson deleted with its attendances",
+         [&] { db.execute("DELETE FROM ClassTake WHERE oid = ?", {m.l4.oid}); }, 1, 2, 2},
+    };
+    for (const auto& step : steps) {
+        step.run();
+        db.commit();
+        QCOMPARE(kept(m.l1), step.l1);
+        QCOMPARE(kept(m.l2), step.l2);
+        QCOMPARE(kept(m.l3), step.l3);
+        QVERIFY2(wrongCounts() == 0, step.change);
+        db.commit();
+    }
+    Attend(m.l1, m.s10);
+    QCOMPARE(kept(m.l1), 2);
+    db.rollback();
+    QCOMPARE(kept(m.l1), 1);
+    QCOMPARE(SumByCourse(db, March()).totals.people, 5);
+    db.commit();
 }
 
 void TestReportSums::timetableListsRunningCoursesWithStudents() {
