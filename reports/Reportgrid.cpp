@@ -76,10 +76,15 @@ QVector<int> SortReportGrid(StringGrid* grid, int column, bool ascending, bool n
         SortEntry e;
         e.source = r;
         e.row = grid->rowTexts(r);
-        e.key = grid->cell(column, r) + "@";
-        for (const QString& cell : e.row)
-            e.key += cell + "\r\n";
-        e.number = NumericKey(e.key);
+        // A numeric sort needs only the cell's number (the digits before
+        // its first "@" are the key's); the text key only a text sort.
+        if (numeric) {
+            e.number = NumericKey(grid->cell(column, r));
+        } else {
+            e.key = grid->cell(column, r) + "@";
+            for (const QString& cell : e.row)
+                e.key += cell + "\r\n";
+        }
         entries.push_back(std::move(e));
     }
     // The rows are written back from the cells kept beside the key, so a

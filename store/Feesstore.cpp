@@ -2,8 +2,10 @@
 
 #include "Clock.h"
 #include "Datetime.h"
+#include "Lessontable.h"
 #include "Reportsums.h"
 #include "Settingsstore.h"
+#include "Studenthalves.h"
 #include "Velmodatabase.h"
 #include "Writetransaction.h"
 
@@ -11,7 +13,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <vector>
 
 namespace {
 
@@ -211,19 +213,90 @@ QHash<qint64, StudentName> studentNames(velmoDatabase& db) {
 struct LessonCharge {
     int month = 0;
     qint64 cents = 0;
+
+    bool operator<(const LessonCharge& o) const {
+        return month != o.month ? month < o.month : cents < o.cents;
+    }
 };
 
 // Every lesson up to `at` with its charge and month, worked out once a
 // lesson rather than once an attendance.
-QHash<qint64, LessonCharge> lessonCharges(velmoDatabase& db, dbDateTime at) {
-    QHash<qint64, LessonCharge> out;
-    velmoStatement s = db.query(
-        "SELECT oid, transDate, hourlyRate, hours FROM ClassTake WHERE transDate <= ?", {at});
+LessonTable<LessonCharge> lessonCharges(velmoDatabase& db, dbDateTime at) {
+    LessonTable<LessonCharge> out;
+    velmoStatement s = db.query("SELECT oid, transDate, hourlyRate, hours FROM ClassTake "
+                                "WHERE transDate <= ? ORDER BY oid",
+                                {at});
     while (s.executeStep())
-        out.insert(s.getColumn(0).getInt64(),
-                   {localMonth(s.getColumn(1).getInt64()),
-                    ChargeCents(static_cast<float>(s.getColumn(2).getDouble()),
-                                static_cast<float>(s.getColumn(3).getDouble()))});
+        out.add(s.getColumn(0).getInt64(),
+                {localMonth(s.getColumn(1).getInt64()),
+                 ChargeCents(static_cast<float>(s.getColumn(2).getDouble()),
+                             static_cast<float>(s.getColumn(3).getDouble()))});
+    return out;
+}
+
+// A student's charges month by month, in the order of the months.
+using MonthCharges = std::vector<std::pair<int, qint64>>;
+
+// Adds a charge to its month. A student's attendances come in the order
+// their lessons were recorded, which is mostly the order of the months.
+void addToMonth(MonthCharges& months, int month, qint64 cents) {
+    if (months.empty() || months.back().first < month) {
+        months.emplace_back(month, cents);
+        return;
+    }
+    auto at = std::lower_bound(months.begin(), months.end(), month,
+                               [](const auto& m, int value) { return m.first < value; });
+    if (at != months.end() && at->first == month)
+        at->second += cents;
+    else
+        months.emplace(at, month, cents);
+}
+
+// The charged attendances of the students ?3 to ?4 in student order,
+// straight from the index of a student's attendances.
+const std::string ChargedAttendancesSql = "SELECT a.student, a.classTake FROM Attendance AS a "
+                                          "WHERE " +
+                                          Charged +
+                                          " AND a.student BETWEEN ?3 AND ?4 ORDER BY a.student";
+
+// What each student of from to till owes, with the oldest month the
+// payments leave unpaid: each attendance is charged its lesson's charge in
+// its lesson's month, and the payments cover the months in order.
+QVector<OutstandingRow> owingStudents(velmoStatement& s, const ChargingRules& rules, qint64 from,
+                                      qint64 till, const LessonTable<LessonCharge>& lessons,
+                                      const Totals& paid, const QHash<qint64, StudentName>& names) {
+    BindParams(s, ruleParams(rules) << from << till);
+    QVector<OutstandingRow> out;
+    qint64 current = 0;
+    MonthCharges months;
+    const auto finish = [&] {
+        if (current == 0)
+            return;
+        const qint64 cover = paid.value(current);
+        OutstandingRow row;
+        row.student = Reference<Student>(current);
+        row.id = names.value(current).id;
+        row.name = names.value(current).name;
+        for (const auto& [month, cents] : months) {
+            row.amount += cents;
+            if (row.oldestUnpaidMonth == 0 && row.amount > cover)
+                row.oldestUnpaidMonth = month;
+        }
+        row.amount -= cover;
+        if (row.amount > 0)
+            out.push_back(row);
+    };
+    while (s.executeStep()) {
+        const qint64 student = s.getColumn(0).getInt64();
+        if (student != current) {
+            finish();
+            current = student;
+            months.clear();
+        }
+        if (const LessonCharge* lesson = lessons.find(s.getColumn(1).getInt64()))
+            addToMonth(months, lesson->month, lesson->cents);
+    }
+    finish();
     return out;
 }
 
@@ -564,49 +637,16 @@ bool FeesStore::hasPayments(Reference<Student> student) {
 QVector<OutstandingRow> FeesStore::outstanding(dbDateTime at, OutstandingOrder order) {
     const ChargingRules rules = chargingRules();
     return Read(db_, [&] {
+        StudentHalves halves(db_);
         const Totals paid = paymentTotals(db_, at, Reference<Student>());
-        const QHash<qint64, LessonCharge> lessons = lessonCharges(db_, at);
+        const LessonTable<LessonCharge> lessons = lessonCharges(db_, at);
         const QHash<qint64, StudentName> names = studentNames(db_);
-        // The charged attendances in student order, straight from the
-        // index of a student's attendances; each is charged its lesson's
-        // charge in its lesson's month.
-        velmoStatement s = db_.query("SELECT a.student, a.classTake FROM Attendance AS a WHERE " +
-                                         Charged + " ORDER BY a.student",
-                                     ruleParams(rules));
         QVector<OutstandingRow> out;
-        qint64 current = 0;
-        std::map<int, qint64> months;
-        const auto finish = [&] {
-            if (current == 0)
-                return;
-            const qint64 cover = paid.value(current);
-            OutstandingRow row;
-            row.student = Reference<Student>(current);
-            row.id = names.value(current).id;
-            row.name = names.value(current).name;
-            // The payments cover the months in order; the first month they
-            // leave uncovered is the oldest unpaid one.
-            for (const auto& [month, cents] : months) {
-                row.amount += cents;
-                if (row.oldestUnpaidMonth == 0 && row.amount > cover)
-                    row.oldestUnpaidMonth = month;
-            }
-            row.amount -= cover;
-            if (row.amount > 0)
-                out.push_back(row);
-        };
-        while (s.executeStep()) {
-            const qint64 student = s.getColumn(0).getInt64();
-            if (student != current) {
-                finish();
-                current = student;
-                months.clear();
-            }
-            const auto lesson = lessons.constFind(s.getColumn(1).getInt64());
-            if (lesson != lessons.constEnd())
-                months[lesson->month] += lesson->cents;
-        }
-        finish();
+        for (const auto& part : halves.read<QVector<OutstandingRow>>(
+                 ChargedAttendancesSql, [&](velmoStatement&s, qint64 from, qint64 till) {
+                     return owingStudents(s, rules, from, till, lessons, paid, names);
+                 }))
+            out += part;
         std::sort(out.begin(), out.end(),
                   [order](const OutstandingRow& a, const OutstandingRow& b) {
                       if (order == OutstandingOrder::ByAmount && a.amount != b.amount)

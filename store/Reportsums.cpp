@@ -2,21 +2,14 @@
 
 #include "Cp950.h"
 #include "Datetime.h"
+#include "Lessontable.h"
+#include "Studenthalves.h"
 #include "Velmodatabase.h"
 #include "Writetransaction.h"
 
-#include <QFile>
 #include <QHash>
 
-#include <SQLiteCpp/Database.h>
-
 #include <algorithm>
-#include <exception>
-#include <limits>
-#include <map>
-#include <thread>
-#include <unordered_map>
-#include <vector>
 
 namespace {
 
@@ -138,70 +131,25 @@ namespace {
 struct LessonCharge {
     float hours = 0;
     double amount = 0; // the fee of one attendance
+
+    bool operator<(const LessonCharge& o) const {
+        return hours != o.hours ? hours < o.hours : amount < o.amount;
+    }
 };
 
-// The lessons of the range by object identifier, for finding an
-// attendance's lesson as the attendances are read. Attendances come in
-// student order and so jump from lesson to lesson: each lesson is held as
-// a two-byte number of its kind (its hours and fee), so that the table of
-// years of lessons stays in the processor's cache, and the few kinds are
-// held once.
-class RangeLessons {
-public:
-    RangeLessons(velmoDatabase& db, ReportRange range) {
-        forEachLessonOfRange(db, range, "course",
-                             [&](qint64 oid, qint64, double hours, double rate, qint32) {
-                                 if (kindOf_.empty())
-                                     first_ = oid;
-                                 kindOf_.resize(static_cast<size_t>(oid - first_) + 1, NotInRange);
-                                 LessonCharge c;
-                                 c.hours = static_cast<float>(hours);
-                                 c.amount = LessonAmount(static_cast<float>(rate), c.hours, 1);
-                                 kindOf_.back() = kindNumber(oid, c);
-                             });
-    }
+using RangeLessons = LessonTable<LessonCharge>;
 
-    bool empty() const { return kindOf_.empty(); }
-    qint64 first() const { return first_; }
-    qint64 last() const { return first_ + static_cast<qint64>(kindOf_.size()) - 1; }
-
-    // The lesson, or nothing when it lies outside the range.
-    const LessonCharge* find(qint64 oid) const {
-        if (oid < first_ || oid > last())
-            return nullptr;
-        const quint16 kind = kindOf_[static_cast<size_t>(oid - first_)];
-        if (kind == NotInRange)
-            return nullptr;
-        if (kind == OwnKind)
-            return &ownKinds_.find(oid)->second;
-        return &kinds_[kind];
-    }
-
-private:
-    static constexpr quint16 NotInRange = 0xffff;
-    static constexpr quint16 OwnKind = 0xfffe; // one of more kinds than the numbers hold
-
-    quint16 kindNumber(qint64 oid, const LessonCharge& c) {
-        const std::pair<float, double> key{c.hours, c.amount};
-        const auto known = numbers_.find(key);
-        if (known != numbers_.end())
-            return known->second;
-        if (kinds_.size() >= OwnKind) {
-            ownKinds_[oid] = c;
-            return OwnKind;
-        }
-        kinds_.push_back(c);
-        const auto number = static_cast<quint16>(kinds_.size() - 1);
-        numbers_[key] = number;
-        return number;
-    }
-
-    qint64 first_ = 0;
-    std::vector<quint16> kindOf_;
-    std::vector<LessonCharge> kinds_;
-    std::map<std::pair<float, double>, quint16> numbers_;
-    std::unordered_map<qint64, LessonCharge> ownKinds_;
-};
+RangeLessons rangeLessons(velmoDatabase& db, ReportRange range) {
+    RangeLessons out;
+    forEachLessonOfRange(db, range, "course",
+                         [&](qint64 oid, qint64, double hours, double rate, qint32) {
+                             LessonCharge c;
+                             c.hours = static_cast<float>(hours);
+                             c.amount = LessonAmount(static_cast<float>(rate), c.hours, 1);
+                             out.add(oid, c);
+                         });
+    return out;
+}
 
 // Adds one attendance to its student's sums: the hours of its status
 // (present, absent, on leave) and its amount. A status outside 0 to 2 adds
@@ -213,16 +161,22 @@ void addAttendance(StudentSumRow& row, int status, const LessonCharge& lesson) {
     row.amount += lesson.amount;
 }
 
-// The attendances of the range's lessons of the students from and till
-// (object identifiers), student by student and, for each, in the order of
-// its lessons' identifiers, read from the index of a student's lessons
+// The attendances of the range's lessons (?1 to ?2) of the students ?3 to
+// ?4 (object identifiers), student by student and, for each, in the order
+// of its lessons' identifiers, read from the index of a student's lessons
 // alone. Each student is a row of its own, in ascending identifier.
 const char* const StudentAttendancesSql =
     "SELECT s.oid, a.classTake, a.status FROM Student AS s CROSS JOIN Attendance AS a "
     "WHERE a.student = s.oid AND a.classTake BETWEEN ?1 AND ?2 AND s.oid BETWEEN ?3 AND ?4 "
     "ORDER BY s.oid, a.classTake";
 
-void addStudentRows(velmoStatement& s, const RangeLessons& lessons, QVector<StudentSumRow>& out) {
+QVector<StudentSumRow> studentRows(velmoStatement& s, const RangeLessons& lessons, qint64 from,
+                                   qint64 till) {
+    s.bind(1, static_cast<int64_t>(lessons.first()));
+    s.bind(2, static_cast<int64_t>(lessons.last()));
+    s.bind(3, static_cast<int64_t>(from));
+    s.bind(4, static_cast<int64_t>(till));
+    QVector<StudentSumRow> out;
     StudentSumRow* row = nullptr;
     while (s.executeStep()) {
         const LessonCharge* lesson = lessons.find(s.getColumn(1).getInt64());
@@ -236,16 +190,6 @@ void addStudentRows(velmoStatement& s, const RangeLessons& lessons, QVector<Stud
         }
         addAttendance(*row, s.getColumn(2).getInt(), *lesson);
     }
-}
-
-QVector<StudentSumRow> studentRows(velmoStatement s, const RangeLessons& lessons, qint64 from,
-                                   qint64 till) {
-    s.bind(1, static_cast<int64_t>(lessons.first()));
-    s.bind(2, static_cast<int64_t>(lessons.last()));
-    s.bind(3, static_cast<int64_t>(from));
-    s.bind(4, static_cast<int64_t>(till));
-    QVector<StudentSumRow> out;
-    addStudentRows(s, lessons, out);
     return out;
 }
 
@@ -264,51 +208,6 @@ void addAttendancesWithoutStudent(velmoDatabase& db, const RangeLessons& lessons
             out.push_back(StudentSumRow{});
         addAttendance(out.last(), s.getColumn(1).getInt(), *lesson);
     }
-}
-
-// The student in the middle of the register, by object identifier: the
-// students up to it are read by one reader, the rest by the other.
-qint64 middleStudent(velmoDatabase& db) {
-    return db
-        .scalar("SELECT oid FROM Student ORDER BY oid LIMIT 1 OFFSET "
-                "(SELECT COUNT(*) / 2 FROM Student)")
-        .toLongLong();
-}
-
-// The students' rows read by two readers at once on the two halves of the
-// register: this connection and one more on the same file. The file is
-// held by this program alone and this connection has nothing unsaved, so
-// both read the same records.
-QVector<StudentSumRow> studentRowsOnTwoReaders(velmoDatabase& db, const RangeLessons& lessons) {
-    const qint64 middle = middleStudent(db);
-    SQLite::Database reader(QFile::encodeName(db.filePath()).toStdString(),
-                            SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
-    reader.setBusyTimeout(3000);
-    QVector<StudentSumRow> upper;
-    std::exception_ptr upperFault;
-    std::thread second([&] {
-        try {
-            upper = studentRows(velmoStatement(reader, StudentAttendancesSql), lessons, middle,
-                                std::numeric_limits<qint64>::max());
-        } catch (...) {
-            upperFault = std::current_exception();
-        }
-    });
-    QVector<StudentSumRow> lower;
-    std::exception_ptr lowerFault;
-    try {
-        lower = studentRows(db.query(StudentAttendancesSql), lessons,
-                            std::numeric_limits<qint64>::min(), middle - 1);
-    } catch (...) {
-        lowerFault = std::current_exception();
-    }
-    second.join();
-    if (lowerFault)
-        std::rethrow_exception(lowerFault);
-    if (upperFault)
-        std::rethrow_exception(upperFault);
-    lower += upper;
-    return lower;
 }
 
 // The number and name of each row's student, in one pass over the
@@ -340,15 +239,16 @@ void nameStudents(velmoDatabase& db, QVector<StudentSumRow>& rows) {
 // order of the lessons' object identifiers. On a file with nothing
 // unsaved, two readers share the register.
 StudentSummary SumByStudent(velmoDatabase& db, ReportRange range) {
-    const bool nothingUnsaved = !db.onServer() && !db.inTransaction();
-    const RangeLessons lessons(db, range);
+    StudentHalves halves(db);
+    const RangeLessons lessons = rangeLessons(db, range);
     StudentSummary out;
     if (!lessons.empty()) {
         addAttendancesWithoutStudent(db, lessons, out.rows);
-        out.rows += nothingUnsaved ? studentRowsOnTwoReaders(db, lessons)
-                                   : studentRows(db.query(StudentAttendancesSql), lessons,
-                                                 std::numeric_limits<qint64>::min(),
-                                                 std::numeric_limits<qint64>::max());
+        for (const auto& part : halves.read<QVector<StudentSumRow>>(
+                 StudentAttendancesSql, [&](velmoStatement&s, qint64 from, qint64 till) {
+                     return studentRows(s, lessons, from, till);
+                 }))
+            out.rows += part;
         nameStudents(db, out.rows);
     }
     for (const StudentSumRow& row : out.rows) {
