@@ -13,8 +13,16 @@
 
 namespace {
 
-constexpr double StatementsSeconds = 10;
-constexpr double OutstandingSeconds = 0.5;
+// The month's statements are pages to print, as many as the centre has
+// students: their target holds for the large centre. The outstanding list
+// is a list on screen, under half a second up to four times that centre.
+double statementsTarget(int scale) {
+    return scale == 1 ? 10 : 0;
+}
+
+double outstandingTarget(int scale) {
+    return scale <= 4 ? 0.5 : 0;
+}
 
 // The local month of the last lesson of the centre.
 void lastMonth(dbDateTime& from, dbDateTime& till) {
@@ -27,7 +35,7 @@ void lastMonth(dbDateTime& from, dbDateTime& till) {
 
 } // namespace
 
-void MeasureFees(BenchTable& table, int runs) {
+void MeasureFees(BenchTable& table, int runs, int scale) {
     dbDateTime from = 0;
     dbDateTime till = 0;
     lastMonth(from, till);
@@ -49,7 +57,7 @@ void MeasureFees(BenchTable& table, int runs) {
         pages = surface.pageCount();
     });
     table.add(BenchLine{"statements of a month to one PDF", statements.median, statements.cpu, -1,
-                        -1, 0, StatementsSeconds, false,
+                        -1, 0, statementsTarget(scale), false,
                         QString("%1 students, %2 pages, %3 KB%4")
                             .arg(students)
                             .arg(pages)
@@ -60,6 +68,6 @@ void MeasureFees(BenchTable& table, int runs) {
     const Timing outstanding = TimeRuns(
         runs, [&] { owing = FeesStore().outstanding(till, OutstandingOrder::ByAmount).size(); });
     table.add(BenchLine{"outstanding list at the month's end", outstanding.median, outstanding.cpu,
-                        -1, -1, 0, OutstandingSeconds, false,
+                        -1, -1, 0, outstandingTarget(scale), false,
                         QString("%1 students owe").arg(owing)});
 }

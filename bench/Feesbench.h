@@ -5,4 +5,4 @@
 
 class BenchTable;
 
-void MeasureFees(BenchTable& table, int runs);
+void MeasureFees(BenchTable& table, int runs, int scale);

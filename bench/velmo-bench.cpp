@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "velmo-bench: %s\n", qPrintable(bench.error()));
             return 2;
         }
-        MeasureFees(table, options.runs);
+        MeasureFees(table, options.runs, options.scale);
         if (server && !options.desk.isEmpty())
             server->measureDesks(table, options.desk, 100);
         // On a server the work is shared with the server's processes, so the
