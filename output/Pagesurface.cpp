@@ -2,7 +2,6 @@
 
 #include "Wholefile.h"
 
-#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -282,8 +281,5 @@ bool PageSurface::writePdf(QIODevice& device, int from, int to) const {
 }
 
 bool PageSurface::writePdf(const QString& fileName, int from, int to) const {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    return writePdf(buffer, from, to) && WriteWholeFile(fileName, bytes);
+    return WriteWholeFile(fileName, [&](QIODevice& device) { return writePdf(device, from, to); });
 }

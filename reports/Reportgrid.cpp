@@ -43,7 +43,7 @@ void FillReportGrid(StringGrid* grid, const QStringList& headings, const QVector
 namespace {
 
 struct SortEntry {
-    QString key;       // cell, "@", then every cell followed by CR LF
+    QByteArray key;    // cell, "@", then every cell followed by CR LF, in code page 950
     double number = 0; // the numeric key
     QStringList row;   // the row's cells, written back after sorting
     int source = 0;    // the grid row it came from
@@ -81,25 +81,25 @@ QVector<int> SortReportGrid(StringGrid* grid, int column, bool ascending, bool n
         if (numeric) {
             e.number = NumericKey(grid->cell(column, r));
         } else {
-            e.key = grid->cell(column, r) + "@";
+            QString key = grid->cell(column, r) + "@";
             for (const QString& cell : e.row)
-                e.key += cell + "\r\n";
+                key += cell + "\r\n";
+            e.key = ToCp950(key);
         }
         entries.push_back(std::move(e));
     }
     // The rows are written back from the cells kept beside the key, so a
-    // cell holding "@" or a line break cannot shift the others.
-    if (numeric)
-        std::stable_sort(entries.begin(), entries.end(),
-                         [ascending](const SortEntry& a, const SortEntry& b) {
-                             return ascending ? a.number < b.number : b.number < a.number;
-                         });
-    else
-        std::stable_sort(entries.begin(), entries.end(),
-                         [ascending](const SortEntry& a, const SortEntry& b) {
-                             const int c = CompareCp950(a.key, b.key);
-                             return ascending ? c < 0 : c > 0;
-                         });
+    // cell holding "@" or a line break cannot shift the others. Rows
+    // already in order (a summary comes in record order, which is mostly
+    // number order) stay as they are, unwritten.
+    const auto inOrder = [numeric, ascending](const SortEntry& a, const SortEntry& b) {
+        if (numeric)
+            return ascending ? a.number < b.number : b.number < a.number;
+        return ascending ? a.key < b.key : b.key < a.key;
+    };
+    if (std::is_sorted(entries.begin(), entries.end(), inOrder))
+        return before;
+    std::stable_sort(entries.begin(), entries.end(), inOrder);
     grid->beginUpdate();
     for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
         grid->setRowTexts(first + i, entries[i].row);

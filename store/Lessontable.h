@@ -27,6 +27,14 @@ public:
     qint64 first() const { return first_; }
     qint64 last() const { return first_ + static_cast<qint64>(kindOf_.size()) - 1; }
 
+    // Asks the processor to bring the lesson's entry into its cache ahead
+    // of find(): a reading that knows the next lessons it will look up
+    // waits for none of them.
+    void prefetch(qint64 oid) const {
+        if (oid >= first_ && oid <= last())
+            __builtin_prefetch(&kindOf_[static_cast<size_t>(oid - first_)]);
+    }
+
     // The lesson's value, or nothing when the lesson is not held.
     const Value* find(qint64 oid) const {
         if (oid < first_ || oid > last())

@@ -7,9 +7,9 @@
 #include "Velmodatabase.h"
 #include "Writetransaction.h"
 
-#include <QHash>
-
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -45,31 +45,71 @@ void forEachLessonOfRange(velmoDatabase& db, ReportRange range, const std::strin
               lessons.getColumn(4).getInt());
 }
 
-// The number and name of every row's reference, in one pass over the
-// referenced table (a reference to a removed record keeps neither).
-template <typename Row>
-void nameRows(velmoDatabase& db, const std::string& table, const std::string& numberColumn,
-              const std::string& nameColumn, QHash<qint64, Row>& rows,
-              void (*name)(Row&, velmoStatement&)) {
-    velmoStatement s =
-        db.query("SELECT oid, " + numberColumn + ", " + nameColumn + " FROM " + table);
-    while (s.executeStep()) {
-        const auto found = rows.find(s.getColumn(0).getInt64());
-        if (found != rows.end())
-            name(*found, s);
+// The rows of a summary by the record they group by. A reference is found
+// through a plain index by object identifier up to the referenced table's
+// highest (lessons refer to records that exist), any other through a hash;
+// so the lessons of years are grouped without a hash lookup each.
+class LessonGroups {
+public:
+    LessonGroups(velmoDatabase& db, const std::string& table) {
+        const qint64 highest = db.scalar("SELECT MAX(oid) FROM " + table).toLongLong();
+        if (highest >= 0 && highest < MaxIndexed)
+            index_.assign(static_cast<size_t>(highest) + 1, -1);
     }
-}
 
-// The rows in ascending object identifier.
-template <typename Row> QVector<Row> inReferenceOrder(const QHash<qint64, Row>& rows) {
-    QList<qint64> refs = rows.keys();
-    std::sort(refs.begin(), refs.end());
-    QVector<Row> out;
-    out.reserve(refs.size());
-    for (const qint64 ref : refs)
-        out.push_back(rows.value(ref));
-    return out;
-}
+    LessonSumRow& operator[](qint64 ref) {
+        int& slot = ref >= 0 && ref < static_cast<qint64>(index_.size())
+                        ? index_[static_cast<size_t>(ref)]
+                        : others_.try_emplace(ref, -1).first->second;
+        if (slot < 0) {
+            slot = rows_.size();
+            rows_.push_back(LessonSumRow{});
+            rows_.last().oid = ref;
+        }
+        return rows_[slot];
+    }
+
+    // The number and name of every row's record, in one pass over the
+    // referenced table (a reference to a removed record keeps neither).
+    void name(velmoDatabase& db, const std::string& table, const std::string& numberColumn,
+              const std::string& nameColumn) {
+        velmoStatement s =
+            db.query("SELECT oid, " + numberColumn + ", " + nameColumn + " FROM " + table);
+        while (s.executeStep()) {
+            const qint64 oid = s.getColumn(0).getInt64();
+            if (LessonSumRow* row = find(oid)) {
+                row->number = columnText(s, 1);
+                row->name = columnText(s, 2);
+            }
+        }
+    }
+
+    // The rows in ascending object identifier.
+    QVector<LessonSumRow> inReferenceOrder() {
+        std::sort(rows_.begin(), rows_.end(),
+                  [](const LessonSumRow& a, const LessonSumRow& b) { return a.oid < b.oid; });
+        return std::move(rows_);
+    }
+
+private:
+    static constexpr qint64 MaxIndexed = 1 << 24;
+
+    LessonSumRow* find(qint64 ref) {
+        int slot = -1;
+        if (ref >= 0 && ref < static_cast<qint64>(index_.size())) {
+            slot = index_[static_cast<size_t>(ref)];
+        } else {
+            const auto found = others_.find(ref);
+            if (found != others_.end())
+                slot = found->second;
+        }
+        return slot < 0 ? nullptr : &rows_[slot];
+    }
+
+    std::vector<int> index_;
+    std::unordered_map<qint64, int> others_;
+    QVector<LessonSumRow> rows_;
+};
 
 // Lessons in the range with their attendance count, grouped by one of
 // ClassTake's references (0 for none) and named from the referenced table.
@@ -77,23 +117,18 @@ template <typename Row> QVector<Row> inReferenceOrder(const QHash<qint64, Row>& 
 LessonSummary sumLessonsBy(velmoDatabase& db, ReportRange range, const std::string& groupColumn,
                            const std::string& joinTable, const std::string& numberColumn,
                            const std::string& nameColumn) {
-    QHash<qint64, LessonSumRow> groups;
+    LessonGroups groups(db, joinTable);
     forEachLessonOfRange(
         db, range, groupColumn, [&](qint64, qint64 ref, double hours, double rate, qint32 people) {
             LessonSumRow& row = groups[ref];
-            row.oid = ref;
             ++row.lessons;
             row.people += people;
             row.hours += hours;
             row.amount += LessonAmount(static_cast<float>(rate), static_cast<float>(hours), people);
         });
-    nameRows<LessonSumRow>(db, joinTable, numberColumn, nameColumn, groups,
-                           [](LessonSumRow& row, velmoStatement& s) {
-                               row.number = columnText(s, 1);
-                               row.name = columnText(s, 2);
-                           });
+    groups.name(db, joinTable, numberColumn, nameColumn);
     LessonSummary out;
-    out.rows = inReferenceOrder(groups);
+    out.rows = groups.inReferenceOrder();
     for (const LessonSumRow& row : out.rows) {
         out.totals.lessons += row.lessons;
         out.totals.people += row.people;
@@ -170,6 +205,18 @@ const char* const StudentAttendancesSql =
     "WHERE a.student = s.oid AND a.classTake BETWEEN ?1 AND ?2 AND s.oid BETWEEN ?3 AND ?4 "
     "ORDER BY s.oid, a.classTake";
 
+// One attendance as read, before its lesson is looked up.
+struct ReadAttendance {
+    qint64 student = 0;
+    qint64 lesson = 0;
+    int status = 0;
+};
+
+// Attendances are read in batches: each lesson is asked into the cache as
+// its attendance is read and looked up only when the batch is full, so the
+// lookups of a large centre's years of lessons do not wait on memory.
+constexpr int AttendanceBatch = 64;
+
 QVector<StudentSumRow> studentRows(velmoStatement& s, const RangeLessons& lessons, qint64 from,
                                    qint64 till) {
     s.bind(1, static_cast<int64_t>(lessons.first()));
@@ -178,17 +225,28 @@ QVector<StudentSumRow> studentRows(velmoStatement& s, const RangeLessons& lesson
     s.bind(4, static_cast<int64_t>(till));
     QVector<StudentSumRow> out;
     StudentSumRow* row = nullptr;
-    while (s.executeStep()) {
-        const LessonCharge* lesson = lessons.find(s.getColumn(1).getInt64());
-        if (!lesson)
-            continue;
-        const qint64 student = s.getColumn(0).getInt64();
-        if (!row || row->oid != student) {
-            out.push_back(StudentSumRow{});
-            row = &out.last();
-            row->oid = student;
+    ReadAttendance batch[AttendanceBatch];
+    bool more = true;
+    while (more) {
+        int n = 0;
+        while (n < AttendanceBatch && (more = s.executeStep())) {
+            ReadAttendance& a = batch[n++];
+            a.student = s.getColumn(0).getInt64();
+            a.lesson = s.getColumn(1).getInt64();
+            a.status = s.getColumn(2).getInt();
+            lessons.prefetch(a.lesson);
         }
-        addAttendance(*row, s.getColumn(2).getInt(), *lesson);
+        for (int i = 0; i < n; ++i) {
+            const LessonCharge* lesson = lessons.find(batch[i].lesson);
+            if (!lesson)
+                continue;
+            if (!row || row->oid != batch[i].student) {
+                out.push_back(StudentSumRow{});
+                row = &out.last();
+                row->oid = batch[i].student;
+            }
+            addAttendance(*row, batch[i].status, *lesson);
+        }
     }
     return out;
 }
