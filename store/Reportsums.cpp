@@ -32,13 +32,18 @@ QString numberAndName(velmoStatement& s, int number, int name) {
 template <typename Visit>
 void forEachLessonOfRange(velmoDatabase& db, ReportRange range, const std::string& refColumn,
                           Visit&& visit) {
+    velmoStatement stretch =
+        db.query("SELECT MIN(oid), MAX(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2",
+                 rangeParams(range));
+    if (!stretch.executeStep() || stretch.getColumn(0).isNull())
+        return;
     velmoStatement lessons =
         db.query("SELECT oid, " + refColumn +
-                     ", hours, hourlyRate, attendances FROM ClassTake WHERE oid BETWEEN "
-                     "(SELECT MIN(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) AND "
-                     "(SELECT MAX(oid) FROM ClassTake WHERE transDate BETWEEN ?1 AND ?2) "
-                     "AND transDate BETWEEN ?1 AND ?2 ORDER BY oid",
-                 rangeParams(range));
+                     ", hours, hourlyRate, attendances FROM ClassTake "
+                     "WHERE oid BETWEEN ?3 AND ?4 AND transDate BETWEEN ?1 "
+                     "AND ?2 ORDER BY oid",
+                 {range.from, range.till, qint64(stretch.getColumn(0).getInt64()),
+                  qint64(stretch.getColumn(1).getInt64())});
     while (lessons.executeStep())
         visit(lessons.getColumn(0).getInt64(), lessons.getColumn(1).getInt64(),
               lessons.getColumn(2).getDouble(), lessons.getColumn(3).getDouble(),

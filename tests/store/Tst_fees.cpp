@@ -8,6 +8,7 @@
 #include "Writetransaction.h"
 
 #include <QTest>
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -92,6 +93,7 @@ private slots:
     void receiptNumbersAreUniqueAcrossConnections();
     void statementsOfAMonth();
     void outstandingList();
+    void outstandingMonthsFollowTheCalendarNotTheRecording();
     void teacherPay_data();
     void teacherPay();
 };
@@ -425,6 +427,26 @@ void TestFees::outstandingList() {
     QCOMPARE(feb28.size(), 1);
     QCOMPARE(feb28[0].id, 5);
     QCOMPARE(feb28[0].oldestUnpaidMonth, 202602);
+}
+
+// Lessons recorded out of date order are each charged in their own month,
+// and the payments cover the months in calendar order.
+void TestFees::outstandingMonthsFollowTheCalendarNotTheRecording() {
+    FreshDatabase fresh;
+    OneStudent f;
+    setRules(false, false);
+    const Reference<Student> d = AddStudent(9, "丁");
+    for (const dbDateTime when : {At(2026, 4, 6, 10), At(2026, 1, 5, 10), At(2026, 3, 2, 10)})
+        Attend(AddLesson(f.e1, f.t1, when, 50, 2), d);
+    Database().commit();
+    pay(d, At(2026, 4, 30), "100"); // January's lesson
+    const QVector<OutstandingRow> rows =
+        FeesStore().outstanding(endOf(2026, 4), OutstandingOrder::ByNumber);
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [](const OutstandingRow& r) { return r.id == 9; });
+    QVERIFY(row != rows.end());
+    QCOMPARE(row->amount, 20000);
+    QCOMPARE(row->oldestUnpaidMonth, 202603);
 }
 
 void TestFees::teacherPay_data() {

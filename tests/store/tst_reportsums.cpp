@@ -1,5 +1,6 @@
 // The report arithmetic on a small set of lessons whose figures are
 // worked out by hand in Reportfixture.h.
+#include "Lessontable.h"
 #include "Reportfixture.h"
 #include "Reportsums.h"
 #include "Storetestsupport.h"
@@ -22,6 +23,7 @@ private slots:
     void sumsDoNotDependOnTheOrderRecordsWereMade();
     void removalKeepsOnlyLessonsWithAttendance();
     void lessonsKeepTheirAttendanceCount();
+    void lessonTableHoldsMoreKindsThanItsNumbers();
     void timetableListsRunningCoursesWithStudents();
     void lessonTimeText_data();
     void lessonTimeText();
@@ -409,6 +411,30 @@ void TestReportSums::lessonsKeepTheirAttendanceCount() {
     QCOMPARE(kept(m.l1), 1);
     QCOMPARE(SumByCourse(db, March()).totals.people, 5);
     db.commit();
+}
+
+// Lessons of more kinds than its two-byte numbers hold are all found, each
+// with its own value; identifiers between and beyond them are not.
+void TestReportSums::lessonTableHoldsMoreKindsThanItsNumbers() {
+    LessonTable<std::pair<int, int>> table;
+    constexpr int Kinds = 70000;
+    for (int i = 0; i < Kinds; ++i)
+        table.add(1000 + 2 * i, {i, -i});
+    table.add(1000 + 2 * Kinds, {5, -5}); // a kind held before
+    QCOMPARE(table.first(), qint64(1000));
+    QCOMPARE(table.last(), qint64(1000 + 2 * Kinds));
+    for (int i = 0; i < Kinds; i += 997) {
+        const auto* value = table.find(1000 + 2 * i);
+        QVERIFY(value);
+        QCOMPARE(*value, std::make_pair(i, -i));
+        QVERIFY(!table.find(1001 + 2 * i));
+    }
+    QCOMPARE(*table.find(1000 + 2 * (Kinds - 1)), std::make_pair(Kinds - 1, 1 - Kinds));
+    QCOMPARE(*table.find(1000 + 2 * Kinds), std::make_pair(5, -5));
+    QVERIFY(!table.find(999));
+    QVERIFY(!table.find(1001 + 2 * Kinds));
+    QVERIFY(LessonTable<int>().empty());
+    QVERIFY(!LessonTable<int>().find(0));
 }
 
 void TestReportSums::timetableListsRunningCoursesWithStudents() {
