@@ -205,7 +205,14 @@ QString TVelmoExcel::cellText(const QString& text) {
 
 bool TVelmoExcel::writeXlsx(const QString& path) {
     cutCells_ = 0;
-    lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
+    // Rows go to the file one by one as they are written (the cells come
+    // in row order), so a register of tens of thousands of people is never
+    // held twice in memory; texts are then kept in their cells.
+    const QByteArray tmpdir = QFile::encodeName(QDir::tempPath());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = const_cast<char*>(tmpdir.constData());
+    lxw_workbook* book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
     if (!book) {
         lastError_ = "workbook";
         return false;

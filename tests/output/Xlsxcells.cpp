@@ -107,7 +107,9 @@ XlsxSheet ReadXlsxSheet(const QString& file) {
             ref = attr.value("r").toString();
             type = attr.value("t").toString();
             style = attr.value("s").toInt();
-        } else if (xml.name() == u"v") {
+        } else if (xml.name() == u"v" || (xml.name() == u"t" && type == "inlineStr")) {
+            // A number or a shared text's place (v), or a text kept in its
+            // cell (is/t).
             const QString v = xml.readElementText();
             XlsxCell cell;
             cell.number = type.isEmpty() || type == "n";
