@@ -641,11 +641,12 @@ QVector<OutstandingRow> FeesStore::outstanding(dbDateTime at, OutstandingOrder o
         const Totals paid = paymentTotals(db_, at, Reference<Student>());
         const LessonTable<LessonCharge> lessons = lessonCharges(db_, at);
         const QHash<qint64, StudentName> names = studentNames(db_);
+        const auto readHalf = [&](velmoStatement& s, qint64 from, qint64 till) {
+            return owingStudents(s, rules, from, till, lessons, paid, names);
+        };
         QVector<OutstandingRow> out;
-        for (const auto& part : halves.read<QVector<OutstandingRow>>(
-                 ChargedAttendancesSql, [&](velmoStatement&s, qint64 from, qint64 till) {
-                     return owingStudents(s, rules, from, till, lessons, paid, names);
-                 }))
+        for (const auto& part :
+             halves.read<QVector<OutstandingRow>>(ChargedAttendancesSql, readHalf))
             out += part;
         std::sort(out.begin(), out.end(),
                   [order](const OutstandingRow& a, const OutstandingRow& b) {

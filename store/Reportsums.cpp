@@ -63,9 +63,8 @@ public:
     }
 
     LessonSumRow& operator[](qint64 ref) {
-        int& slot = ref >= 0 && ref < static_cast<qint64>(index_.size())
-                        ? index_[static_cast<size_t>(ref)]
-                        : others_.try_emplace(ref, -1).first->second;
+        int& slot = indexed(ref) ? index_[static_cast<size_t>(ref)]
+                                 : others_.try_emplace(ref, -1).first->second;
         if (slot < 0) {
             slot = rows_.size();
             rows_.push_back(LessonSumRow{});
@@ -99,15 +98,13 @@ public:
 private:
     static constexpr qint64 MaxIndexed = 1 << 24;
 
+    bool indexed(qint64 ref) const { return ref >= 0 && ref < static_cast<qint64>(index_.size()); }
+
     LessonSumRow* find(qint64 ref) {
-        int slot = -1;
-        if (ref >= 0 && ref < static_cast<qint64>(index_.size())) {
-            slot = index_[static_cast<size_t>(ref)];
-        } else {
-            const auto found = others_.find(ref);
-            if (found != others_.end())
-                slot = found->second;
-        }
+        const auto other = others_.find(ref);
+        const int slot = indexed(ref)             ? index_[static_cast<size_t>(ref)]
+                         : other != others_.end() ? other->second
+                                                  : -1;
         return slot < 0 ? nullptr : &rows_[slot];
     }
 
@@ -307,10 +304,11 @@ StudentSummary SumByStudent(velmoDatabase& db, ReportRange range) {
     StudentSummary out;
     if (!lessons.empty()) {
         addAttendancesWithoutStudent(db, lessons, out.rows);
-        for (const auto& part : halves.read<QVector<StudentSumRow>>(
-                 StudentAttendancesSql, [&](velmoStatement&s, qint64 from, qint64 till) {
-                     return studentRows(s, lessons, from, till);
-                 }))
+        const auto readHalf = [&](velmoStatement& s, qint64 from, qint64 till) {
+            return studentRows(s, lessons, from, till);
+        };
+        for (const auto& part :
+             halves.read<QVector<StudentSumRow>>(StudentAttendancesSql, readHalf))
             out.rows += part;
         nameStudents(db, out.rows);
     }

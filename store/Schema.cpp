@@ -484,11 +484,13 @@ bool isOwnTrigger(const std::string& name) {
     return false;
 }
 
+const char* const CountAttendancesSql =
+    "UPDATE ClassTake SET attendances = counted.n FROM (SELECT classTake, COUNT(*) AS n FROM "
+    "Attendance GROUP BY classTake) AS counted WHERE counted.classTake = ClassTake.oid";
+
 void recountAttendances(SQLite::Database& db) {
     db.exec("UPDATE ClassTake SET attendances = 0 WHERE attendances <> 0");
-    db.exec("UPDATE ClassTake SET attendances = counted.n FROM (SELECT classTake, COUNT(*) AS n "
-            "FROM Attendance GROUP BY classTake) AS counted WHERE counted.classTake = "
-            "ClassTake.oid");
+    db.exec(CountAttendancesSql);
 }
 
 void dropTriggers(SQLite::Database& db) {

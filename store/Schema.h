@@ -75,6 +75,9 @@ bool isOwnTrigger(const std::string& name);
 // Sets every lesson's count from its attendance records. Bulk copies,
 // which insert rows with the triggers dropped, end with it.
 void recountAttendances(SQLite::Database& db);
+// The statement that sets the count of every lesson with attendance
+// records from them (a server's upgrade runs it too).
+extern const char* const CountAttendancesSql;
 // Drops the counting triggers before a bulk copy; the creation pass of
 // apply() or createTriggers() makes them again.
 void dropTriggers(SQLite::Database& db);

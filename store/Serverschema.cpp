@@ -89,9 +89,7 @@ const std::vector<ServerStep>& steps() {
     static const std::vector<ServerStep> all{
         {4,
          {"ALTER TABLE ClassTake ADD COLUMN IF NOT EXISTS attendances bigint NOT NULL DEFAULT 0",
-          "UPDATE ClassTake SET attendances = counted.n FROM (SELECT classTake, COUNT(*) AS n "
-          "FROM Attendance GROUP BY classTake) AS counted WHERE counted.classTake = "
-          "ClassTake.oid"}},
+          Schema::CountAttendancesSql}},
     };
     return all;
 }
