@@ -145,6 +145,7 @@ bool ServerConnection::open(QString* why) {
     keys.push_back(nullptr);
     values.push_back(nullptr);
     sessionValues_.clear();
+    ++transactions_;
     conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
     if (PQstatus(conn_) != CONNECTION_OK) {
         if (why)
@@ -159,7 +160,11 @@ bool ServerConnection::open(QString* why) {
         const std::string zone = QTimeZone::systemTimeZoneId().toStdString();
         PQclear(run("SELECT set_config('TimeZone', $1, false), "
                     "set_config('lock_timeout', $2, false), "
-                    "set_config('client_min_messages', 'warning', false)",
+                    "set_config('client_min_messages', 'warning', false), "
+                    // Lists are read through cursors in batches
+                    // (Serverstatement.cpp); planned for all their rows,
+                    // as a whole result would be, not for the first few.
+                    "set_config('cursor_tuple_fraction', '1', false)",
                     {zone.empty() ? std::string("UTC") : zone, std::string("3000")}));
     } catch (const ServerFault& e) {
         if (why)
@@ -224,6 +229,7 @@ pg_result* ServerConnection::run(const std::string& sql,
                                  const std::vector<std::optional<std::string>>& params) {
     if (!conn_)
         reconnect();
+    noteTransaction();
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const auto& p : params)
@@ -239,6 +245,7 @@ pg_result* ServerConnection::run(const std::string& sql,
 void ServerConnection::exec(const std::string& sql) {
     if (!conn_)
         reconnect();
+    noteTransaction();
     pg_result* result = PQexec(conn_, sql.c_str());
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
@@ -272,6 +279,7 @@ void ServerConnection::copyIn(const std::string& table, const std::vector<std::s
     std::string names;
     for (const auto& c : columns)
         names += (names.empty() ? "" : ", ") + c;
+    noteTransaction();
     pg_result* start = PQexec(conn_, ("COPY " + table + "(" + names + ") FROM STDIN").c_str());
     if (!start || PQresultStatus(start) != PGRES_COPY_IN)
         fail(start, "the server refused the copy");
@@ -303,6 +311,17 @@ void ServerConnection::copyIn(const std::string& table, const std::vector<std::s
     PQclear(end);
     while (pg_result* rest = PQgetResult(conn_))
         PQclear(rest);
+}
+
+// A statement sent while no transaction is open may begin one: from
+// then on it is another transaction than any before.
+void ServerConnection::noteTransaction() {
+    if (!inTransaction())
+        ++transactions_;
+}
+
+std::string ServerConnection::newCursorName() {
+    return "velmo_rows_" + std::to_string(++cursors_);
 }
 
 bool ServerConnection::inTransaction() const {

@@ -98,6 +98,12 @@ public:
     // the connection is lost.
     bool takeNotices(const std::string& own);
 
+    // A cursor name not used before on this connection.
+    std::string newCursorName();
+    // Which transaction of the connection is open: the same number while
+    // the same transaction runs, another once it ended and another began.
+    unsigned long long transactionMark() const { return transactions_; }
+
     bool inTransaction() const;
     // Ends whatever transaction is open by rolling it back; never throws.
     void abandon();
@@ -117,10 +123,13 @@ public:
 
 private:
     [[noreturn]] void fail(pg_result* result, const std::string& what);
+    void noteTransaction();
 
     std::string connectionString_;
     std::string login_;
     std::string password_;
     std::vector<std::pair<std::string, std::string>> sessionValues_;
     pg_conn* conn_ = nullptr;
+    unsigned long long cursors_ = 0;
+    unsigned long long transactions_ = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <libpq-fe.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstring>
 
@@ -18,6 +19,21 @@ constexpr Oid Float4Type = 700;
 constexpr Oid Float8Type = 701;
 constexpr Oid NumericType = 1700;
 constexpr Oid BoolType = 16;
+
+// Rows of a list come from the server in batches of this many, so that a
+// result of years of records never sits in the desk's memory at once.
+constexpr int BatchRows = 20000;
+
+// Whether the statement is a plain reading, which a cursor can hold.
+bool isReading(const std::string& sql) {
+    size_t i = sql.find_first_not_of(" \t\n(");
+    if (i == std::string::npos || sql.size() - i < 7)
+        return false;
+    std::string word = sql.substr(i, 7);
+    for (char& c : word)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word == "SELECT " || word == "SELECT\n";
+}
 
 template <typename N> N parsed(const char* text) {
     N out{};
@@ -63,10 +79,14 @@ std::string ServerParameterMarks(const std::string& sql) {
 }
 
 ServerStatement::ServerStatement(ServerConnection& server, const std::string& sql)
-    : server_(server), sql_(ServerParameterMarks(sql)) {}
+    : server_(server), sql_(ServerParameterMarks(sql)), reading_(isReading(sql)) {}
 
 ServerStatement::~ServerStatement() {
-    clearRows();
+    try {
+        clearRows();
+    } catch (...) {
+        // A cursor the server no longer has went with its transaction.
+    }
 }
 
 void ServerStatement::clearRows() {
@@ -75,6 +95,24 @@ void ServerStatement::clearRows() {
     rows_ = nullptr;
     row_ = -1;
     rowCount_ = 0;
+    closeCursor();
+}
+
+// A cursor read only in part is closed while its transaction still runs;
+// one read to its end was closed as its last batch came.
+void ServerStatement::closeCursor() {
+    if (cursor_.empty())
+        return;
+    const std::string name = std::move(cursor_);
+    cursor_.clear();
+    if (cursorIsOpen())
+        server_.exec("CLOSE " + name);
+}
+
+// Whether the cursor's transaction still runs (and the cursor with it).
+bool ServerStatement::cursorIsOpen() const {
+    return server_.inTransaction() && !server_.isBroken() &&
+           server_.transactionMark() == cursorTransaction_;
 }
 
 // The place of parameter n (1-based), made when the list is shorter.
@@ -103,15 +141,53 @@ void ServerStatement::bind(int n, const std::string& value) {
     slot(n) = value;
 }
 
+// A reading inside a transaction goes through a cursor of its own and
+// comes in batches; anything else, or a reading outside a transaction
+// (where a cursor would not outlive the statement), comes whole.
 void ServerStatement::run() {
     clearRows();
+    if (reading_ && server_.inTransaction()) {
+        const std::string name = server_.newCursorName();
+        PQclear(server_.run("DECLARE " + name + " NO SCROLL CURSOR FOR " + sql_, params_));
+        cursor_ = name;
+        cursorTransaction_ = server_.transactionMark();
+        fetched_ = 0;
+        fetchBatch();
+        return;
+    }
     rows_ = server_.run(sql_, params_);
     rowCount_ = PQntuples(rows_);
+}
+
+void ServerStatement::fetchBatch() {
+    if (rows_)
+        PQclear(rows_);
+    rows_ = nullptr;
+    rowCount_ = 0;
+    row_ = -1;
+    if (!cursorIsOpen()) {
+        cursor_.clear();
+        throw ServerFault("the transaction of a reading ended before all its rows were read",
+                          "34000", server_.serverName(), false);
+    }
+    rows_ = server_.run("FETCH " + std::to_string(BatchRows) + " FROM " + cursor_, {});
+    rowCount_ = PQntuples(rows_);
+    if (rowCount_ < BatchRows) {
+        // The last batch. A list that came in several batches is closed
+        // at once; a short one is left for its transaction's end to
+        // close, which saves a round trip on every small reading.
+        if (fetched_ > 0)
+            closeCursor();
+        cursor_.clear();
+    }
+    fetched_ += rowCount_;
 }
 
 bool ServerStatement::step() {
     if (!rows_)
         run();
+    if (row_ + 1 >= rowCount_ && !cursor_.empty() && rowCount_ == BatchRows)
+        fetchBatch();
     if (row_ + 1 >= rowCount_) {
         row_ = rowCount_;
         return false;

@@ -1,5 +1,7 @@
 // A statement of a centre's server: its text with "$N" parameters, every
-// value sent as a text parameter, its rows fetched whole when it runs.
+// value sent as a text parameter. A reading inside a transaction fetches
+// its rows in batches through a cursor; any other statement's rows come
+// whole when it runs.
 #pragma once
 
 #include "Engine.h"
@@ -39,12 +41,20 @@ public:
 
 private:
     void run();
+    void fetchBatch();
     void clearRows();
+    void closeCursor();
+    bool cursorIsOpen() const;
     std::optional<std::string>& slot(int n);
 
     ServerConnection& server_;
     std::string sql_;
     std::vector<std::optional<std::string>> params_;
+    bool reading_ = false;
+    // The cursor still open on the server; empty when there is none.
+    std::string cursor_;
+    unsigned long long cursorTransaction_ = 0;
+    long long fetched_ = 0;
     pg_result* rows_ = nullptr;
     int row_ = -1;
     int rowCount_ = 0;
