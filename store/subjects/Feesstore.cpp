@@ -527,7 +527,7 @@ QString receiptText(const Payment& p) {
 }
 
 // What became of a student's payments between two readings, one line a
-// receipt ("收據 000012 HK$500.00 (5/10/2026) 新記錄", "收據 000010 已作廢").
+// receipt ("收據 000012 HK$500.00 (2026/10/05) 新記錄", "收據 000010 已作廢").
 QStringList paymentChanges(const QVector<PaymentRow>& before, const QVector<PaymentRow>& after) {
     QHash<qint64, Payment> was;
     for (const PaymentRow& p : before)
