@@ -278,11 +278,9 @@ void TBackupForm::askAboutMissingFolders() {
             continue;
         const bool forget =
             ConfirmBox(l.name + "的資料夾 " + l.folder->text().trimmed() +
-                           " 在這部電腦找不到 (外置磁碟未接上, 或資料夾已移走或改名).\n"
-                           "找到資料夾之前, 自動備份會略過這位置.\n\n"
-                           "要忘記這備份位置嗎?\n"
-                           "是: 取消這位置, 不再備份到這裏.\n"
-                           "否: 保留這位置, 接上磁碟後會再備份到這裏.",
+                           " 在這部電腦找不到 (外置磁碟未接上, 或已移走), 自動備份會略過它.\n"
+                           "要忘記這位置嗎?\n"
+                           "是: 不再備份到這裏.  否: 保留, 接上後再備份到這裏.",
                        this);
         if (forget)
             l.ticked->setChecked(false);
