@@ -75,8 +75,11 @@ TEnrollForm::Shown TEnrollForm::readCourse(Reference<Course> ref) {
 
 void TEnrollForm::showCourse(Reference<Course> ref, Reference<Student> keep, int keepRow) {
     Shown shown;
-    if (StoreCall(this, [&] { shown = readCourse(ref); }))
-        showRead(ref, shown, keep, keepRow);
+    if (!StoreCall(this, [&] { shown = readCourse(ref); }))
+        return;
+    if (!shown.course)
+        InfoBox(CourseStore::RecordGone, this);
+    showRead(ref, shown, keep, keepRow);
 }
 
 void TEnrollForm::showRead(Reference<Course> ref, const Shown& shown, Reference<Student> keep,

@@ -566,6 +566,10 @@ void TFeesForm::chargingClick() {
         });
         return;
     }
+    // Shown as stored, also when another desk's rules were heard while the
+    // question was open.
+    chargeAbsent->setChecked(rules.chargeAbsent);
+    chargeLeave->setChecked(rules.chargeLeave);
     fillGrid();
 }
 
