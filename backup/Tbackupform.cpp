@@ -230,7 +230,10 @@ bool TBackupForm::FormClose() {
     // After a restore the database is closed and the program ends.
     if (!Database().isOpen())
         return true;
-    return checkSettings() && saveSettings();
+    if (!checkSettings())
+        return false;
+    askAboutMissingFolders();
+    return saveSettings();
 }
 
 // The first failing check is shown and keeps the window open.
@@ -242,8 +245,9 @@ bool TBackupForm::checkSettings() {
     };
     const bool bothLocations = backupPath->isChecked() && backupPath2->isChecked();
     const Check checks[] = {
-        {backupPath->isChecked() && !IsFolder(path->text()), path->text() + "資料夾不存在.", path},
-        {backupPath2->isChecked() && !IsFolder(path2->text()), path2->text() + "資料夾不存在.",
+        {backupPath->isChecked() && path->text().trimmed().isEmpty(), "請選擇備份位置一的資料夾.",
+         path},
+        {backupPath2->isChecked() && path2->text().trimmed().isEmpty(), "請選擇備份位置二的資料夾.",
          path2},
         {bothLocations && path->text() == path2->text(), "兩個備份位置不能相同.", nullptr},
         {totalBackup->value() > MaxSlots, "保留數目必須小過128.", nullptr},
@@ -261,6 +265,26 @@ bool TBackupForm::checkSettings() {
         return false;
     }
     return true;
+}
+
+void TBackupForm::askAboutMissingFolders() {
+    const struct {
+        QCheckBox* ticked;
+        QLineEdit* folder;
+        QString name;
+    } locations[] = {{backupPath, path, "備份位置一"}, {backupPath2, path2, "備份位置二"}};
+    for (const auto& l : locations) {
+        if (!l.ticked->isChecked() || IsFolder(l.folder->text()))
+            continue;
+        const bool forget =
+            ConfirmBox(l.name + "的資料夾 " + l.folder->text().trimmed() +
+                           " 在這部電腦找不到 (外置磁碟未接上, 或已移走), 自動備份會略過它.\n"
+                           "要忘記這位置嗎?\n"
+                           "是: 不再備份到這裏.  否: 保留, 接上後再備份到這裏.",
+                       this);
+        if (forget)
+            l.ticked->setChecked(false);
+    }
 }
 
 bool TBackupForm::saveSettings() {

@@ -89,6 +89,11 @@ private:
     void loadSettings();
     void showSettings(const BackupRecord& record);
     bool checkSettings();
+    // A ticked folder this computer does not have (an external disk not
+    // plugged in, a folder moved) is named and never keeps the window
+    // open: the user keeps it (the automatic backups pass it by until it
+    // is there again) or forgets it.
+    void askAboutMissingFolders();
     bool saveSettings();
     bool archiveDatabase(const QString& fileName);
     void writeAutomaticArchives(const QStringList& archives);

@@ -10,9 +10,12 @@
 #include "Peoplestore.h"
 #include "Storecall.h"
 #include "Stringgrid.h"
+#include "Velmoerror.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,37 +63,80 @@ void TEnrollForm::selectClassButtonClick() {
     refreshCount();
 }
 
-void TEnrollForm::showCourse(Reference<Course> ref) {
-    std::optional<Course> c;
-    std::optional<Teacher> t;
-    QVector<EnrolledStudent> enrolled;
-    const bool read = StoreCall(this, [&] {
-        c = CourseStore().read(ref);
-        if (!c)
-            return;
-        t = PeopleStore().read(c->teacher);
-        enrolled = CourseStore().enrolled(ref);
-    });
-    if (!read || !c)
+TEnrollForm::Shown TEnrollForm::readCourse(Reference<Course> ref) {
+    Shown shown;
+    shown.course = CourseStore().read(ref);
+    if (!shown.course)
+        return shown;
+    shown.teacher = PeopleStore().read(shown.course->teacher);
+    shown.enrolled = CourseStore().enrolled(ref);
+    return shown;
+}
+
+void TEnrollForm::showCourse(Reference<Course> ref, Reference<Student> keep, int keepRow) {
+    Shown shown;
+    if (!StoreCall(this, [&] { shown = readCourse(ref); }))
         return;
-    course->setText(c->code + " " + c->title);
+    if (!shown.course)
+        InfoBox(CourseStore::RecordGone, this);
+    showRead(ref, shown, keep, keepRow);
+}
+
+void TEnrollForm::showRead(Reference<Course> ref, const Shown& shown, Reference<Student> keep,
+                           int keepRow) {
+    if (!shown.course) {
+        // Deleted on another desk while shown here: nothing left to change.
+        if (ref == courseRef) {
+            course->setText("(這課堂已被刪除)");
+            grid->clearRows();
+            shownStudents.clear();
+            courseRef = Reference<Course>();
+            insertAction->setEnabled(false);
+            deleteAction->setEnabled(false);
+            refreshCount();
+        }
+        return;
+    }
+    const Course& c = *shown.course;
+    const std::optional<Teacher>& t = shown.teacher;
+    course->setText(c.code + " " + c.title);
     teacher->setText(t ? QString::number(t->id) + " " + t->chineseName : QString());
-    startTime->setText(TimeOfDayText(c->startTime));
-    hours->setText(FloatText(c->hours));
-    hourlyRate->setText(FloatText(c->hourlyRate));
+    startTime->setText(TimeOfDayText(c.startTime));
+    hours->setText(FloatText(c.hours));
+    hourlyRate->setText(FloatText(c.hourlyRate));
 
     grid->beginUpdate();
     grid->clearRows();
     shownStudents.clear();
-    for (const EnrolledStudent& s : enrolled) {
+    for (const EnrolledStudent& s : shown.enrolled) {
         grid->setRowTexts(grid->rowCount(), studentRowTexts(s.id, s.chineseName));
         shownStudents << s.ref;
     }
     grid->endUpdate();
-    if (!shownStudents.isEmpty())
-        grid->setRow(1);
+    const int kept = shownStudents.indexOf(keep);
+    if (kept >= 0)
+        grid->setRow(kept + 1);
+    else if (!shownStudents.isEmpty())
+        grid->setRow(std::clamp(keepRow, 1, static_cast<int>(shownStudents.size())));
     courseRef = ref;
     enableChanges();
+    refreshCount();
+}
+
+void TEnrollForm::followOtherDesks() {
+    if (!courseRef)
+        return;
+    Shown shown;
+    try {
+        shown = readCourse(courseRef);
+    } catch (const velmoError&) {
+        // The next change heard, or the user's next action, tries again.
+        return;
+    }
+    const int row = grid->row();
+    const Reference<Student> selected =
+        row >= 1 && row <= shownStudents.size() ? shownStudents[row - 1] : Reference<Student>();
+    showRead(courseRef, shown, selected, row);
 }
 
 void TEnrollForm::insertActionExecute() {
@@ -106,12 +152,9 @@ void TEnrollForm::insertActionExecute() {
         InfoBox(added.refusal, this);
         return;
     }
-    // The list follows the course's students: the new row takes the same place.
-    grid->insertRow(added.position + 1,
-                    studentRowTexts(added.student.id, added.student.chineseName));
-    grid->setRow(added.position + 1);
-    shownStudents.insert(added.position, chosen);
-    refreshCount();
+    // The list is read again: another desk's enrolments since it was shown
+    // take their places beside the new one.
+    showCourse(courseRef, chosen);
 }
 
 void TEnrollForm::deleteActionExecute() {
@@ -120,8 +163,12 @@ void TEnrollForm::deleteActionExecute() {
     const int row = confirmedRowToRemove();
     if (row < 1 || row > shownStudents.size())
         return;
-    if (!StoreCall(this, [&] { CourseStore().unenrol(courseRef, shownStudents[row - 1]); }))
+    bool removed = false;
+    if (!StoreCall(this,
+                   [&] { removed = CourseStore().unenrol(courseRef, shownStudents[row - 1]); }))
         return;
-    shownStudents.remove(row - 1);
-    removeListRow(row);
+    if (!removed)
+        tellRemovedElsewhere(row);
+    catchUpWithOtherDesks();
+    showCourse(courseRef, Reference<Student>(), row);
 }

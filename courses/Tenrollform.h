@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Chooser.h"
+#include "Coursestore.h"
 #include "Records.h"
 #include "Tenrolmentwindow.h"
 
@@ -34,8 +35,19 @@ public:
     void deleteActionExecute() override;
 
 private:
+    // The course with its teacher and students, read in one go.
+    struct Shown {
+        std::optional<Course> course;
+        std::optional<Teacher> teacher;
+        QVector<EnrolledStudent> enrolled;
+    };
+    static Shown readCourse(Reference<Course> ref);
     void buildControls();
-    void showCourse(Reference<Course> ref);
+    // Shows the course as stored now, selecting `keep` (else the row
+    // `keepRow`, else the first).
+    void showCourse(Reference<Course> ref, Reference<Student> keep = {}, int keepRow = 1);
+    void showRead(Reference<Course> ref, const Shown& shown, Reference<Student> keep, int keepRow);
+    void followOtherDesks() override;
     // The students of grid rows 1.., in the order of the course's array.
     QVector<Reference<Student>> shownStudents;
 };

@@ -5,6 +5,7 @@
 #include "Helpfiles.h"
 #include "Messageboxes.h"
 #include "Modalseam.h"
+#include "Otherdesks.h"
 #include "Stringgrid.h"
 #include "Tprintpreviewform.h"
 #include "Windowactions.h"
@@ -30,6 +31,24 @@ TEnrolmentWindow::TEnrolmentWindow(QWidget* owner, const QString& objectName, co
     setFixedSize(size);
     heading = MakeHeading(this, title);
     CentreOnScreen(this);
+    connect(&OtherDesks::instance(), &OtherDesks::changed, this,
+            &TEnrolmentWindow::followOtherDesksWhileShown);
+}
+
+void TEnrolmentWindow::followOtherDesksWhileShown() {
+    if (!isVisible())
+        return;
+    if (holdList_)
+        missedChange_ = true;
+    else
+        followOtherDesks();
+}
+
+void TEnrolmentWindow::catchUpWithOtherDesks() {
+    if (!missedChange_)
+        return;
+    missedChange_ = false;
+    followOtherDesks();
 }
 
 void TEnrolmentWindow::buildList(const QString& caption, QRect listRect) {
@@ -88,15 +107,25 @@ int TEnrolmentWindow::confirmedRowToRemove() {
     const int row = grid->selectionTop();
     if (row < 1)
         return -1;
-    if (!ConfirmBox("刪除 " + grid->cell(0, row) + " " + grid->cell(1, row) + "?", this))
-        return -1;
-    return row;
+    holdList_ = true;
+    const bool confirmed =
+        ConfirmBox("刪除 " + grid->cell(0, row) + " " + grid->cell(1, row) + "?", this);
+    holdList_ = false;
+    if (!confirmed)
+        catchUpWithOtherDesks();
+    return confirmed ? row : -1;
 }
 
 void TEnrolmentWindow::removeListRow(int row) {
     grid->deleteRow(row);
     grid->setRow(std::min(row, grid->rowCount() - 1));
     refreshCount();
+}
+
+void TEnrolmentWindow::tellRemovedElsewhere(int row) {
+    InfoBox(grid->cell(0, row) + " " + grid->cell(1, row) +
+                " 已被另一部電腦從登記表刪除. 列表已更新.",
+            this);
 }
 
 void TEnrolmentWindow::doneActionExecute() {

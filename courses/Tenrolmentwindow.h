@@ -50,11 +50,24 @@ protected:
     void enableChanges();
     // The selected data row once the user has confirmed its removal
     // ("刪除 <number> <name>?"); -1 when there is none or the answer is no.
+    // The list stays as it is while the question is open, so that the row
+    // is the one confirmed; another desk's change heard meanwhile is
+    // followed by catchUpWithOtherDesks().
     int confirmedRowToRemove();
+    void catchUpWithOtherDesks();
     // Takes the row out of the list, selects the row now in its place and
     // counts again.
     void removeListRow(int row);
+    // Says that another desk took the row's entry out of the enrolment
+    // first (nothing was left to remove here).
+    void tellRemovedElsewhere(int row);
+    // Another desk changed the records: the window reads its list again,
+    // keeping the selected entry (what each window does in followOtherDesks).
+    void followOtherDesksWhileShown();
+    virtual void followOtherDesks() = 0;
 
 private:
     QString countCaption_;
+    bool holdList_ = false;
+    bool missedChange_ = false;
 };

@@ -10,9 +10,12 @@
 #include "Peoplestore.h"
 #include "Storecall.h"
 #include "Stringgrid.h"
+#include "Velmoerror.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,15 +65,40 @@ void TStudentEnrollForm::selectStudentButtonClick() {
 }
 
 void TStudentEnrollForm::fillCourseGrid() {
+    fillCourseGrid(Reference<Course>(), 1, false);
+}
+
+void TStudentEnrollForm::fillCourseGrid(Reference<Course> keep, int keepRow, bool quiet) {
     std::optional<Student> student;
     QVector<CourseRow> courses;
-    const bool read = StoreCall(this, [&] {
+    const auto read = [&] {
         student = PeopleStore().read(studentRef);
         if (student)
             courses = CourseStore().coursesOf(studentRef);
-    });
-    if (!read || !student)
+    };
+    if (quiet) {
+        try {
+            read();
+        } catch (const velmoError&) {
+            // The next change heard, or the user's next action, tries again.
+            return;
+        }
+    } else if (!StoreCall(this, read)) {
         return;
+    }
+    if (!student) {
+        // Deleted on another desk while shown here: nothing left to change.
+        if (quiet) {
+            studentName->setText("(這學生已被刪除)");
+            grid->clearRows();
+            shownCourses.clear();
+            studentRef = Reference<Student>();
+            insertAction->setEnabled(false);
+            deleteAction->setEnabled(false);
+            refreshCount();
+        }
+        return;
+    }
     studentId->setText(QString::number(student->id));
     studentName->setText(student->chineseName);
     grid->beginUpdate();
@@ -81,10 +109,22 @@ void TStudentEnrollForm::fillCourseGrid() {
         shownCourses << c.ref;
     }
     grid->endUpdate();
-    if (grid->rowCount() > 1)
-        grid->setRow(1);
+    const int kept = shownCourses.indexOf(keep);
+    if (kept >= 0)
+        grid->setRow(kept + 1);
+    else if (!shownCourses.isEmpty())
+        grid->setRow(std::clamp(keepRow, 1, static_cast<int>(shownCourses.size())));
     enableChanges();
     refreshCount();
+}
+
+void TStudentEnrollForm::followOtherDesks() {
+    if (!studentRef)
+        return;
+    const int row = grid->row();
+    const Reference<Course> selected =
+        row >= 1 && row <= shownCourses.size() ? shownCourses[row - 1] : Reference<Course>();
+    fillCourseGrid(selected, row, true);
 }
 
 void TStudentEnrollForm::insertActionExecute() {
@@ -116,8 +156,16 @@ void TStudentEnrollForm::deleteActionExecute() {
     const int row = confirmedRowToRemove();
     if (row < 1 || row > shownCourses.size())
         return;
-    if (!StoreCall(this, [&] { CourseStore().unenrol(shownCourses[row - 1], studentRef); }))
+    bool removed = false;
+    if (!StoreCall(this,
+                   [&] { removed = CourseStore().unenrol(shownCourses[row - 1], studentRef); }))
         return;
-    shownCourses.remove(row - 1);
-    removeListRow(row);
+    if (removed) {
+        shownCourses.remove(row - 1);
+        removeListRow(row);
+        catchUpWithOtherDesks();
+        return;
+    }
+    tellRemovedElsewhere(row);
+    fillCourseGrid(Reference<Course>(), row, false);
 }

@@ -33,6 +33,10 @@ public:
 
 private:
     void buildControls();
+    // Shows the student's courses as stored now, selecting `keep` (else the
+    // row `keepRow`); quietly nothing when they cannot be read.
+    void fillCourseGrid(Reference<Course> keep, int keepRow, bool quiet);
+    void followOtherDesks() override;
     // The courses of grid rows 1.., in the order shown.
     QVector<Reference<Course>> shownCourses;
 };

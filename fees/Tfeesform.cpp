@@ -9,6 +9,7 @@
 #include "Messageboxes.h"
 #include "Modalseam.h"
 #include "Numbertext.h"
+#include "Otherdesks.h"
 #include "Owneroverride.h"
 #include "Receiptprint.h"
 #include "Reportgrid.h"
@@ -18,6 +19,7 @@
 #include "Toutstandingform.h"
 #include "Tpaymentform.h"
 #include "Tteacherpayform.h"
+#include "Velmoerror.h"
 #include "Windowactions.h"
 #include "Windowhooks.h"
 #include "Windowplacement.h"
@@ -81,6 +83,7 @@ TFeesForm::TFeesForm(QWidget* owner) : QDialog(owner) {
     connect(chargeLeave, &QCheckBox::clicked, this, [this] { chargingClick(); });
     fillGrid();
     Maximize(this);
+    connect(&OtherDesks::instance(), &OtherDesks::changed, this, &TFeesForm::followOtherDesks);
 }
 
 void TFeesForm::buildControls() {
@@ -221,17 +224,26 @@ void TFeesForm::showStudent(Reference<Student> student) {
     fillGrid();
 }
 
+TFeesForm::Shown TFeesForm::readShown() {
+    Shown shown;
+    if (!studentReference)
+        return shown;
+    FeesStore fees;
+    shown.student = fees.student(studentReference);
+    shown.statement = fees.statement(studentReference, from(), till());
+    shown.payments = fees.payments(studentReference);
+    return shown;
+}
+
 void TFeesForm::fillGrid() {
-    FeeStudent student;
-    QVector<PaymentRow> payments;
-    statement_ = FeeStatement{};
-    if (studentReference)
-        StoreCall(this, [&] {
-            FeesStore fees;
-            student = fees.student(studentReference);
-            statement_ = fees.statement(studentReference, from(), till());
-            payments = fees.payments(studentReference);
-        });
+    Shown shown;
+    StoreCall(this, [&] { shown = readShown(); });
+    showRead(shown);
+}
+
+void TFeesForm::showRead(const Shown& shown) {
+    const FeeStudent& student = shown.student;
+    statement_ = shown.statement;
     studentLabel->setText(student.ref ? student.text() : "(未選擇學生)");
     balanceLabel->setText(student.ref ? "結欠: " + CentsText(statement_.balanceDue) : QString());
     FillReportGrid(grid, StatementHeadings(), {100, 260, 60, 60, 100, 100, 100},
@@ -239,9 +251,9 @@ void TFeesForm::fillGrid() {
                    StatementLastText);
     QVector<QStringList> rows;
     payments_.clear();
-    for (const PaymentRow& p : payments) {
+    for (const PaymentRow& p : shown.payments) {
         rows.push_back(paymentTexts(p));
-        payments_.push_back(p.ref);
+        payments_.push_back(p);
     }
     FillReportGrid(paymentGrid, {"收據編號", "日期", "金額", "付款方式", "備註", "狀態", "經手人"},
                    {90, 100, 100, 90, 260, 260, 100}, rows, PaymentAmountColumn - 1);
@@ -249,6 +261,29 @@ void TFeesForm::fillGrid() {
     // headings do.
     for (int c = PaymentAmountColumn + 1; c < paymentGrid->colCount(); ++c)
         paymentGrid->setHeadingAlignment(c, Qt::AlignLeft);
+}
+
+void TFeesForm::followOtherDesks() {
+    if (!isVisible())
+        return;
+    Shown shown;
+    ChargingRules rules;
+    try {
+        shown = readShown();
+        rules = FeesStore().chargingRules();
+    } catch (const velmoError&) {
+        return;
+    }
+    const Reference<Payment> payment = selectedPayment();
+    const int statementRow = grid->row();
+    showRead(shown);
+    chargeAbsent->setChecked(rules.chargeAbsent);
+    chargeLeave->setChecked(rules.chargeLeave);
+    if (statementRow > 0)
+        grid->setRow(std::min(statementRow, grid->rowCount() - 1));
+    for (int i = 0; payment && i < payments_.size(); ++i)
+        if (payments_[i].ref == payment)
+            paymentGrid->setRow(paymentGrid->fixedRows() + i);
 }
 
 void TFeesForm::gridDrawCell(QPainter* painter, int col, int row, const QRect& rect) {
@@ -259,7 +294,15 @@ Reference<Payment> TFeesForm::selectedPayment() const {
     const int row = paymentGrid->selectionTop() - paymentGrid->fixedRows();
     if (row < 0 || row >= payments_.size())
         return Reference<Payment>();
-    return payments_[row];
+    return payments_[row].ref;
+}
+
+std::optional<Payment> TFeesForm::selectedPaymentShown() const {
+    const Reference<Payment> ref = selectedPayment();
+    for (const PaymentRow& p : payments_)
+        if (ref && p.ref == ref)
+            return p.record;
+    return std::nullopt;
 }
 
 void TFeesForm::chooseActionExecute() {
@@ -293,13 +336,22 @@ void TFeesForm::paymentActionExecute() {
     if (!StoreCall(this, [&] { student = FeesStore().student(studentReference); }))
         return;
     TPaymentForm form(this, student);
+    // The student's payments as the clerk saw them when the form opened: a
+    // payment another desk takes meanwhile is named before this one is
+    // stored, so that a fee is not taken twice without a word.
+    QVector<PaymentRow> seen = payments_;
     // The form comes back with what was typed until the payment is
     // recorded or the user cancels.
     while (ShowModal(&form) == QDialog::Accepted) {
         RecordedPayment recorded;
-        if (!StoreCall(this, [&] { recorded = FeesStore().recordPayment(form.entry()); }))
+        if (!StoreCall(this, [&] { recorded = FeesStore().recordPayment(form.entry(), seen); }))
             continue;
         if (!recorded.refusal.isEmpty()) {
+            // The other desk's payments, once named, are the ones seen.
+            if (recorded.current) {
+                seen = *recorded.current;
+                fillGrid();
+            }
             InfoBox(recorded.refusal, this);
             continue;
         }
@@ -311,6 +363,7 @@ void TFeesForm::paymentActionExecute() {
 
 void TFeesForm::voidActionExecute() {
     const Reference<Payment> payment = selectedPayment();
+    const std::optional<Payment> seen = selectedPaymentShown();
     if (!payment) {
         InfoBox("請先選擇要作廢的收據.", this);
         return;
@@ -333,12 +386,14 @@ void TFeesForm::voidActionExecute() {
     QString refusal;
     bool voided = false;
     WithOwnerOverride(this, Act::VoidPayment, [&] {
-        voided =
-            StoreCall(this, [&] { refusal = FeesStore().voidPayment(payment, ask.textValue()); });
+        voided = StoreCall(
+            this, [&] { refusal = FeesStore().voidPayment(payment, ask.textValue(), seen); });
     });
     if (!voided)
         return;
     if (!refusal.isEmpty()) {
+        // The receipt as it stands now shows behind the message.
+        fillGrid();
         InfoBox(refusal, this);
         return;
     }
@@ -511,6 +566,10 @@ void TFeesForm::chargingClick() {
         });
         return;
     }
+    // Shown as stored, also when another desk's rules were heard while the
+    // question was open.
+    chargeAbsent->setChecked(rules.chargeAbsent);
+    chargeLeave->setChecked(rules.chargeLeave);
     fillGrid();
 }
 

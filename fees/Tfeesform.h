@@ -84,12 +84,26 @@ private:
     void buildPeriodBoxes();
     void buildGrids();
     void layOutControls();
+    // What the window shows of its student, read in one go.
+    struct Shown {
+        FeeStudent student;
+        FeeStatement statement;
+        QVector<PaymentRow> payments;
+    };
+    Shown readShown();
+    void showRead(const Shown& shown);
+    // Another desk changed the records: the student's statement, payments
+    // and the charging rules are read again, the selected rows kept; a
+    // fault waits for the next change heard, without a message.
+    void followOtherDesks();
     // The payment of the selected row of the payment grid (null when none).
     Reference<Payment> selectedPayment() const;
+    // The selected payment as the window shows it.
+    std::optional<Payment> selectedPaymentShown() const;
     QString voidQuestion() const;
     dbDateTime from() const;
     dbDateTime till() const;
-    // The rows of the payment grid, beside it.
-    QVector<Reference<Payment>> payments_;
+    // The rows of the payment grid, beside it, as they were read.
+    QVector<PaymentRow> payments_;
     FeeStatement statement_;
 };

@@ -83,6 +83,7 @@ QString ColumnCaption(const std::string& column) {
         {"receiptNo", "收據編號"},
         {"voided", "作廢"},
         {"voidReason", "作廢原因"},
+        {"handler", "經手人"},
     };
     const auto found = captions.find(column);
     return found == captions.end() ? QString("其他資料") : QString(found->second);

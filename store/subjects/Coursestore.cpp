@@ -211,11 +211,13 @@ Enrolment CourseStore::enrol(Reference<Course> courseRef, Reference<Student> stu
     });
 }
 
-void CourseStore::unenrol(Reference<Course> courseRef, Reference<Student> studentRef) {
-    Write(db_, [&] {
+bool CourseStore::unenrol(Reference<Course> courseRef, Reference<Student> studentRef) {
+    return Write(db_, [&] {
         db_.lockRecord("Course", courseRef.oid);
         std::optional<Course> course = db_.get(courseRef);
-        if (course && course->students.removeOne(studentRef))
-            db_.saveStudents(courseRef, course->students);
+        if (!course || !course->students.removeOne(studentRef))
+            return false;
+        db_.saveStudents(courseRef, course->students);
+        return true;
     });
 }

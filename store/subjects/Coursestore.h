@@ -97,8 +97,9 @@ public:
     // with a greater number (else at the end); refuses a student already
     // enrolled with "<number> <name> 已加入在列表上.".
     Enrolment enrol(Reference<Course> course, Reference<Student> student);
-    // Takes the student out of the course.
-    void unenrol(Reference<Course> course, Reference<Student> student);
+    // Takes the student out of the course; false when the student was no
+    // longer in it (another desk took them out first).
+    bool unenrol(Reference<Course> course, Reference<Student> student);
 
 private:
     bool codeTakenNow(const QString& code);

@@ -1,5 +1,6 @@
 #include "Feesstore.h"
 #include "Actor.h"
+#include "Recordchanges.h"
 #include "Staffsession.h"
 
 #include "Clock.h"
@@ -509,24 +510,60 @@ QVector<FeeStatement> FeesStore::statements(dbDateTime from, dbDateTime till) {
     return Read(db_, [&] { return buildStatements(db_, rules, from, till, Reference<Student>()); });
 }
 
+namespace {
+
+QVector<PaymentRow> paymentsOf(velmoDatabase& db, Reference<Student> student) {
+    QVector<PaymentRow> out;
+    velmoStatement s = db.query("SELECT " + PaymentColumns +
+                                    " FROM Payment WHERE student = ? ORDER BY payDate, receiptNo",
+                                {student.oid});
+    while (s.executeStep())
+        out.push_back(readPayment(s));
+    return out;
+}
+
+QString receiptText(const Payment& p) {
+    return "收據 " + QString::number(p.receiptNo).rightJustified(6, '0');
+}
+
+// What became of a student's payments between two readings, one line a
+// receipt ("收據 000012 HK$500.00 (2026/10/05) 新記錄", "收據 000010 已作廢").
+QStringList paymentChanges(const QVector<PaymentRow>& before, const QVector<PaymentRow>& after) {
+    QHash<qint64, Payment> was;
+    for (const PaymentRow& p : before)
+        was.insert(p.ref.oid, p.record);
+    QStringList lines;
+    for (const PaymentRow& p : after) {
+        const auto found = was.constFind(p.ref.oid);
+        if (found == was.constEnd()) {
+            lines << receiptText(p.record) + " " + HkDollarText(p.record.amount) + " (" +
+                         ShortDateText(ToCalendarDateTime(p.record.payDate).date()) + ") 新記錄" +
+                         (p.record.voided ? ", 已作廢" : "");
+            continue;
+        }
+        if (p.record.voided && !found->voided)
+            lines << receiptText(p.record) + " 已作廢 (原因: " + p.record.voidReason + ")";
+        else if (const QStringList fields = ChangedFields(*found, p.record); !fields.isEmpty())
+            lines << receiptText(p.record) + " 的 " + fields.join(", ") + " 已更改";
+        was.remove(p.ref.oid);
+    }
+    for (const Payment& gone : was)
+        lines << receiptText(gone) + " 已不存在";
+    return lines;
+}
+
+} // namespace
+
 QVector<PaymentRow> FeesStore::payments(Reference<Student> student) {
-    return Read(db_, [&] {
-        QVector<PaymentRow> out;
-        velmoStatement s = db_.query("SELECT " + PaymentColumns +
-                                         " FROM Payment WHERE student = ? "
-                                         "ORDER BY payDate, receiptNo",
-                                     {student.oid});
-        while (s.executeStep())
-            out.push_back(readPayment(s));
-        return out;
-    });
+    return Read(db_, [&] { return paymentsOf(db_, student); });
 }
 
 std::optional<Payment> FeesStore::payment(Reference<Payment> ref) {
     return Read(db_, [&] { return db_.get(ref); });
 }
 
-RecordedPayment FeesStore::recordPayment(const PaymentEntry& entry) {
+RecordedPayment FeesStore::recordPayment(const PaymentEntry& entry,
+                                         const std::optional<QVector<PaymentRow>>& seen) {
     RecordedPayment result;
     qint64 cents = 0;
     if (!entry.student)
@@ -542,9 +579,28 @@ RecordedPayment FeesStore::recordPayment(const PaymentEntry& entry) {
     if (!result.refusal.isEmpty())
         return result;
     Write(db_, [&] {
-        if (!db_.scalar("SELECT 1 FROM Student WHERE oid = ?", {entry.student.oid}).isValid()) {
-            result.refusal = FeesText::NoStudent;
+        // Held, so that another desk taking a payment of the same student
+        // now waits and then sees this one.
+        db_.lockRecord("Student", entry.student.oid);
+        const std::optional<Student> student = db_.get(entry.student);
+        if (!student) {
+            result.refusal = seen ? FeesText::StudentGone : FeesText::NoStudent;
             return;
+        }
+        if (seen) {
+            QVector<PaymentRow> now = paymentsOf(db_, entry.student);
+            const QStringList changes = paymentChanges(*seen, now);
+            if (!changes.isEmpty()) {
+                result.refusal = QString("另一部電腦在這表格開啟後已更改了 %1 %2 的付款:\n")
+                                     .arg(student->id)
+                                     .arg(student->chineseName) +
+                                 changes.join("\n") +
+                                 "\n你的付款沒有儲存.\n"
+                                 "表格仍是你輸入的資料. 請核對學費視窗的付款, 再按儲存會記錄"
+                                 "這付款; 不用再收便按取消.";
+                result.current = std::move(now);
+                return;
+            }
         }
         Payment p;
         p.student = entry.student;
@@ -567,16 +623,28 @@ RecordedPayment FeesStore::recordPayment(const PaymentEntry& entry) {
     return result;
 }
 
-QString FeesStore::voidPayment(Reference<Payment> ref, const QString& reason) {
+QString FeesStore::voidPayment(Reference<Payment> ref, const QString& reason,
+                               const std::optional<Payment>& seen) {
     StaffSession::Require(Act::VoidPayment);
     if (reason.trimmed().isEmpty())
         return FeesText::NoVoidReason;
     return Write(db_, [&]() -> QString {
+        // Held, so that a second desk voiding it now waits and is told.
+        db_.lockRecord("Payment", ref.oid);
         std::optional<Payment> p = db_.get(ref);
         if (!p)
             return FeesText::NoPayment;
+        if (seen && p->voided && !seen->voided)
+            return "另一部電腦已作廢" + receiptText(*p) + " (原因: " + p->voidReason +
+                   "), 你的作廢沒有儲存.";
         if (p->voided)
             return FeesText::AlreadyVoided;
+        if (seen) {
+            const QStringList changed = ChangedFields(*seen, *p);
+            if (!changed.isEmpty())
+                return "另一部電腦已更改了" + receiptText(*p) + " 的 " + changed.join(", ") +
+                       ", 你的作廢沒有儲存. 請核對後再作廢.";
+        }
         db_.execute("UPDATE Payment SET voided = 1, voidReason = ? WHERE oid = ?",
                     {reason.trimmed(), ref.oid});
         return QString();

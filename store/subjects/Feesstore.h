@@ -89,6 +89,9 @@ struct RecordedPayment {
     QString refusal;
     Reference<Payment> ref;
     qint64 receiptNo = 0;
+    // The student's payments as they stand now, when another desk recorded
+    // or voided one since the form opened (the refusal names them).
+    std::optional<QVector<PaymentRow>> current = std::nullopt;
 };
 
 // A student who owes at a date.
@@ -177,10 +180,18 @@ public:
     QVector<PaymentRow> payments(Reference<Student> student);
     std::optional<Payment> payment(Reference<Payment> ref);
     // Checks and records a payment; the receipt number is the next one,
-    // given out inside the same write.
-    RecordedPayment recordPayment(const PaymentEntry& entry);
+    // given out inside the same write. Given the student's payments as the
+    // form showed them (`seen`), a payment another desk recorded or voided
+    // for the student since is named and nothing is stored, so that a fee
+    // is not taken twice without a word; the payments as they stand come
+    // back, and the next save, made over them, is stored.
+    RecordedPayment recordPayment(const PaymentEntry& entry,
+                                  const std::optional<QVector<PaymentRow>>& seen = std::nullopt);
     // Voids a payment with its reason; empty when done, else the refusal.
-    QString voidPayment(Reference<Payment> ref, const QString& reason);
+    // Given the payment as the window showed it (`seen`), a change another
+    // desk made since (its void above all) is named and nothing is stored.
+    QString voidPayment(Reference<Payment> ref, const QString& reason,
+                        const std::optional<Payment>& seen = std::nullopt);
     bool hasPayments(Reference<Student> student);
 
     // Month by month from the month of `from` to the month of `till`: the
@@ -208,6 +219,7 @@ namespace FeesText {
 inline const QString AmountNotNumber = "金額錯誤.";
 inline const QString AmountNotPositive = "金額必須大於零.";
 inline const QString NoStudent = "請先選擇學生.";
+inline const QString StudentGone = "這學生已被另一部電腦刪除, 付款沒有儲存.";
 inline const QString NoDate = "日期錯誤.";
 inline const QString NoMethod = "請選擇付款方式.";
 inline const QString NoVoidReason = "請輸入作廢原因.";

@@ -75,6 +75,8 @@ private slots:
     void folderButtonsUseTheFolderChooser();
     void settingsChecksInOrder_data();
     void settingsChecksInOrder();
+    void missingFolderNeverKeepsTheWindowOpen_data();
+    void missingFolderNeverKeepsTheWindowOpen();
     void closingSavesTheSettings();
 };
 
@@ -457,14 +459,13 @@ void TestBackupForm::settingsChecksInOrder_data() {
     // Settings: "1:<folder>" ticks location one with that folder text
     // ("OK" an existing folder, "NO" a missing one, "" empty), "2:" the same
     // for location two, "kept:N", "hours:N", "timed", "exit".
-    QTest::newRow("folder one missing") << "1:NO"
-                                        << "<NO>資料夾不存在.";
     QTest::newRow("folder one empty") << "1:"
-                                      << "資料夾不存在.";
-    QTest::newRow("folder one before folder two") << "1:NO 2:"
-                                                  << "<NO>資料夾不存在.";
-    QTest::newRow("folder two missing") << "1:OK 2:NO"
-                                        << "<NO>資料夾不存在.";
+                                      << "請選擇備份位置一的資料夾.";
+    QTest::newRow("folder one before folder two") << "1: 2:"
+                                                  << "請選擇備份位置一的資料夾.";
+    // A missing folder is asked about only once nothing keeps the window.
+    QTest::newRow("folder two empty, one missing") << "1:NO 2:"
+                                                   << "請選擇備份位置二的資料夾.";
     QTest::newRow("same folders") << "1:OK 2:OK timed"
                                   << "兩個備份位置不能相同.";
     QTest::newRow("kept above 127") << "kept:130 hours:200"
@@ -516,7 +517,7 @@ void TestBackupForm::settingsChecksInOrder() {
     PressKey(&form, Qt::Key_Escape);
     QCOMPARE(s.messages, QStringList({QString(message).replace("<NO>", missing)}));
     QVERIFY(form.isVisible());
-    if (message.endsWith("資料夾不存在."))
+    if (message.endsWith("的資料夾."))
         QVERIFY(form.path->hasFocus() || form.path2->hasFocus());
     const BackupRecord after = storedSettings();
     QCOMPARE(after.backupPath, before.backupPath);
@@ -564,6 +565,44 @@ void TestBackupForm::closingSavesTheSettings() {
     QCOMPARE(again.totalBackup->value(), 5);
     QCOMPARE(again.backupTime->text(), QString("08:30"));
     QVERIFY(!again.everyday->isChecked());
+}
+
+void TestBackupForm::missingFolderNeverKeepsTheWindowOpen_data() {
+    QTest::addColumn<bool>("forget");
+    QTest::newRow("kept") << false;
+    QTest::newRow("forgotten") << true;
+}
+
+// A ticked folder this computer does not have (a disk not plugged in) is
+// named; either answer closes the window and stores the choice.
+void TestBackupForm::missingFolderNeverKeepsTheWindowOpen() {
+    QFETCH(bool, forget);
+    FreshDatabase fresh;
+    const QString here = fresh.folder() + "/here";
+    const QString gone = fresh.folder() + "/usb/備份";
+    QDir().mkpath(here);
+    {
+        TBackupForm form(nullptr);
+        form.backupPath->setChecked(true);
+        form.path->setText(here);
+        form.backupPath2->setChecked(true);
+        form.path2->setText(gone);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        ModalScript s;
+        forget ? s.yes() : s.no();
+        PressKey(&form, Qt::Key_Escape);
+        QCOMPARE(s.pending(), 0);
+        QCOMPARE(s.messages.size(), 1);
+        QVERIFY2(s.messages[0].startsWith("備份位置二的資料夾 " + gone + " 在這部電腦找不到"),
+                 qPrintable(s.messages[0]));
+        QVERIFY(!form.isVisible());
+    }
+    const BackupRecord r = storedSettings();
+    QCOMPARE(r.path2, gone);
+    QCOMPARE(r.backupPath2, !forget);
+    QVERIFY(r.backupPath);
+    QCOMPARE(r.path, here);
 }
 
 QTEST_MAIN(TestBackupForm)

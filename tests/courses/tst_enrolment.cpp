@@ -2,6 +2,9 @@
 // the duplicate refusals, removal, the choosers kept for the whole window,
 // and the same enrolment seen from both sides.
 #include "Coursefixtures.h"
+#include "Coursestore.h"
+#include "Otherdesks.h"
+#include "Peoplestore.h"
 #include "Platformseams.h"
 #include "Stringgrid.h"
 #include "Tcourselistform.h"
@@ -19,6 +22,12 @@
 #include <QTest>
 
 namespace {
+
+// Another desk's change as this desk hears it (on a server, within a
+// second of its commit).
+void OtherDeskChanged() {
+    emit OtherDesks::instance().changed();
+}
 
 // A key on a window that is active again after its last modal child.
 void Press(QWidget* window, Qt::Key key) {
@@ -52,6 +61,8 @@ private slots:
     void byStudentListsByCodeAndAppends();
     void byStudentRefusesAndWithdraws();
     void courseChooserKeepsClearedBox();
+    void byCourseFollowsOtherDesks();
+    void byStudentFollowsOtherDesks();
 };
 
 void TestEnrolment::byCourseKeepsNumberOrder() {
@@ -301,6 +312,105 @@ void TestEnrolment::courseChooserKeepsClearedBox() {
     QCOMPARE(secondTime, (QStringList{"cleared", "R1", "X1"}));
     QCOMPARE(Enrolled(x1), QVector<Reference<Student>>{p.s20});
     QCOMPARE(ColumnTexts(w.grid, 0), QStringList{"X1"});
+}
+
+// The enrolment by course follows other desks: their enrolments show in
+// place with the selection kept, a list gone stale is read again when this
+// desk adds, a student another desk took out first is told, a change heard
+// while a removal is asked changes neither the question nor its answer,
+// and a course deleted elsewhere leaves nothing to change.
+void TestEnrolment::byCourseFollowsOtherDesks() {
+    FreshDatabase db;
+    People p;
+    const Reference<Student> s40 = AddStudent(40, "陳四十");
+    const auto c1 = AddTermCourse("C1", "英文", p.teacher, At(2099, 1, 1), {p.s30});
+    Database().commit();
+    TEnrollForm w(nullptr);
+    ShowActive(&w);
+    ModalScript s;
+    s.then(ChooseRow(1, "C1"));
+    ClickButton(w.selectClassButton);
+
+    // Added elsewhere while this list showed only 30: adding 20 here
+    // shows both, each in its place.
+    QCOMPARE(CourseStore().enrol(c1, p.s10).refusal, QString());
+    s.then(ChooseRow(1, "20"));
+    Press(&w, Qt::Key_F2);
+    QCOMPARE(ColumnTexts(w.grid, 0), (QStringList{"10", "20", "30"}));
+    QCOMPARE(w.grid->row(), 2);
+
+    // Heard: 40 added and 10 taken out; 30 stays selected.
+    w.grid->setRow(3);
+    QCOMPARE(CourseStore().enrol(c1, s40).refusal, QString());
+    QVERIFY(CourseStore().unenrol(c1, p.s10));
+    OtherDeskChanged();
+    QCOMPARE(ColumnTexts(w.grid, 0), (QStringList{"20", "30", "40"}));
+    QCOMPARE(w.grid->cell(0, w.grid->row()), QString("30"));
+    QCOMPARE(w.count->text(), QString("學生人數: 3"));
+
+    // Taken out elsewhere before this desk's removal.
+    QVERIFY(CourseStore().unenrol(c1, p.s30));
+    s.yes().ok();
+    Press(&w, Qt::Key_F3);
+    QCOMPARE(s.messages.mid(s.messages.size() - 2),
+             (QStringList{"刪除 30 陳三十?", "30 陳三十 已被另一部電腦從登記表刪除. 列表已更新."}));
+    QCOMPARE(ColumnTexts(w.grid, 0), (QStringList{"20", "40"}));
+
+    // While "刪除 40 陳四十?" is open another desk adds 10: 40 is the one
+    // taken out, and 10 shows after.
+    w.grid->setRow(2);
+    s.then([&](QDialog*) {
+        CourseStore().enrol(c1, p.s10);
+        OtherDeskChanged();
+        return int(QDialog::Accepted);
+    });
+    Press(&w, Qt::Key_F3);
+    QCOMPARE(s.messages.last(), QString("刪除 40 陳四十?"));
+    QCOMPARE(Enrolled(c1), (QVector<Reference<Student>>{p.s10, p.s20}));
+    QCOMPARE(ColumnTexts(w.grid, 0), (QStringList{"10", "20"}));
+
+    // The course deleted elsewhere.
+    CourseStore().remove(c1);
+    OtherDeskChanged();
+    QCOMPARE(w.course->text(), QString("(這課堂已被刪除)"));
+    QCOMPARE(w.grid->rowCount(), 1);
+    QVERIFY(!w.insertAction->isEnabled() && !w.deleteAction->isEnabled());
+    QCOMPARE(s.pending(), 0);
+    QVERIFY(!Database().inTransaction());
+}
+
+void TestEnrolment::byStudentFollowsOtherDesks() {
+    FreshDatabase db;
+    People p;
+    const auto a1 = AddTermCourse("A1", "英文", p.teacher, At(2099, 1, 1), {p.s20});
+    const auto b1 = AddTermCourse("B1", "數學", p.teacher, At(2099, 1, 1), {p.s20});
+    const auto c1 = AddTermCourse("C1", "中文", p.teacher);
+    Database().commit();
+    TStudentEnrollForm w(nullptr);
+    ShowActive(&w);
+    ModalScript s;
+    s.then(ChooseRow(1, "20"));
+    ClickButton(w.selectStudentButton);
+    w.grid->setRow(2);
+
+    QCOMPARE(CourseStore().enrol(c1, p.s20).refusal, QString());
+    QVERIFY(CourseStore().unenrol(a1, p.s20));
+    OtherDeskChanged();
+    QCOMPARE(ColumnTexts(w.grid, 0), (QStringList{"B1", "C1"}));
+    QCOMPARE(w.grid->cell(0, w.grid->row()), QString("B1"));
+
+    QVERIFY(CourseStore().unenrol(b1, p.s20));
+    s.yes().ok();
+    Press(&w, Qt::Key_F3);
+    QCOMPARE(s.messages.last(), QString("B1 數學 已被另一部電腦從登記表刪除. 列表已更新."));
+    QCOMPARE(ColumnTexts(w.grid, 0), (QStringList{"C1"}));
+
+    QVERIFY(CourseStore().unenrol(c1, p.s20));
+    QCOMPARE(PeopleStore().remove(p.s20), QString());
+    OtherDeskChanged();
+    QCOMPARE(w.studentName->text(), QString("(這學生已被刪除)"));
+    QVERIFY(!w.insertAction->isEnabled());
+    QCOMPARE(s.pending(), 0);
 }
 
 QTEST_MAIN(TestEnrolment)

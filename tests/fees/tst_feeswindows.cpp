@@ -10,6 +10,7 @@
 #include "Feesprint.h"
 #include "Feesstore.h"
 #include "Filedialogs.h"
+#include "Otherdesks.h"
 #include "Settingsstore.h"
 #include "Staffsession.h"
 #include "Staffstore.h"
@@ -113,6 +114,8 @@ private slots:
     void chargingChangeNamesTheBalances();
     void paymentHeadingsStandOverTheirCells();
     void figuresHaveTwoDecimals();
+    void followsOtherDesksKeepingTheSelection();
+    void paymentOverAnotherDesksPaymentIsRefused();
 };
 
 void TestFeesWindows::paymentByKeysPrintsItsReceipt() {
@@ -502,6 +505,69 @@ void TestFeesWindows::figuresHaveTwoDecimals() {
     pay.grid->setRow(1);
     QTest::keyClick(pay.grid, Qt::Key_Return);
     QCOMPARE(Column(pay.grid, 2), (QStringList{"2.00", "1.50", "2.00", "5.50"}));
+}
+
+// Another desk's payments, voids and charging rules show as they are
+// heard, the selected receipt kept.
+void TestFeesWindows::followsOtherDesksKeepingTheSelection() {
+    FreshDatabase fresh;
+    MarchCentre centre;
+    FeesStore().recordPayment({centre.s, At(2026, 3, 5), "100", "現金", ""});
+    FeesStore().recordPayment({centre.s, At(2026, 3, 6), "20", "現金", ""});
+    TFeesForm w(nullptr);
+    ShowMarch(w, centre.s);
+    w.paymentGrid->setRow(2);
+    QCOMPARE(w.balanceLabel->text(), QString("結欠: 200.00"));
+
+    const RecordedPayment earlier =
+        FeesStore().recordPayment({centre.s, At(2026, 3, 1), "50", "現金", ""});
+    emit OtherDesks::instance().changed();
+    QCOMPARE(Column(w.paymentGrid, 0), (QStringList{"000003", "000001", "000002"}));
+    QCOMPARE(w.paymentGrid->cell(0, w.paymentGrid->row()), QString("000002"));
+    QCOMPARE(w.balanceLabel->text(), QString("結欠: 150.00"));
+
+    QCOMPARE(FeesStore().voidPayment(earlier.ref, "重複"), QString());
+    ChargingRules rules;
+    rules.chargeAbsent = false;
+    FeesStore().setChargingRules(rules);
+    emit OtherDesks::instance().changed();
+    QCOMPARE(Column(w.paymentGrid, 5), (QStringList{"已作廢: 重複", "", ""}));
+    QVERIFY(!w.chargeAbsent->isChecked());
+    QCOMPARE(w.balanceLabel->text(), QString("結欠: 80.00"));
+    QCOMPARE(w.paymentGrid->cell(0, w.paymentGrid->row()), QString("000002"));
+}
+
+// While the payment form is open another desk takes a payment of the same
+// student: the save is refused naming it, the window shows it, the form
+// comes back as typed, and a second save takes the payment knowingly.
+void TestFeesWindows::paymentOverAnotherDesksPaymentIsRefused() {
+    FreshDatabase fresh;
+    MarchCentre centre;
+    TFeesForm w(nullptr);
+    ShowMarch(w, centre.s);
+    ModalScript s;
+    QString shownAgain;
+    QStringList behind;
+    s.then([&](QDialog* d) {
+         FeesStore().recordPayment({centre.s, At(2026, 3, 19), "300", "轉數快", ""});
+         return TypePayment("300")(d);
+     })
+        .then([&](QDialog*) {
+            behind = Column(w.paymentGrid, 2);
+            return int(QDialog::Accepted);
+        })
+        .then(TypePayment("300", &shownAgain))
+        .then([](QDialog*) { return int(QDialog::Rejected); });
+    Command(&w, Qt::Key_F3);
+    QCOMPARE(s.pending(), 0);
+    QCOMPARE(s.messages.size(), 1);
+    QVERIFY2(s.messages[0].startsWith("另一部電腦在這表格開啟後已更改了 7 張三 的付款:\n"
+                                      "收據 000001 HK$300.00 (2026/03/19) 新記錄\n"
+                                      "你的付款沒有儲存."),
+             qPrintable(s.messages[0]));
+    QCOMPARE(behind, QStringList{"300.00"});
+    QCOMPARE(shownAgain, QString("300"));
+    QCOMPARE(Column(w.paymentGrid, 0), (QStringList{"000001", "000002"}));
 }
 
 QTEST_MAIN(TestFeesWindows)

@@ -5,6 +5,7 @@
 #include "Storetestsupport.h"
 
 #include "Feesstore.h"
+#include "Peoplestore.h"
 #include "Writetransaction.h"
 
 #include <QTest>
@@ -91,6 +92,9 @@ private slots:
     void refusedPayments_data();
     void refusedPayments();
     void receiptNumbersAreUniqueAcrossConnections();
+    void paymentOverAnotherDesksChange_data();
+    void paymentOverAnotherDesksChange();
+    void voidOverAnotherDesksVoid();
     void statementsOfAMonth();
     void statementLinesRunInDateOrder();
     void everyonesStatementsEqualEachStudents();
@@ -375,6 +379,87 @@ void TestFees::receiptNumbersAreUniqueAcrossConnections() {
                                  Database().execute("UPDATE Payment SET receiptNo = 1 WHERE "
                                                     "receiptNo = 2");
                              }));
+}
+
+void TestFees::paymentOverAnotherDesksChange_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("nothing") << ""
+                             << "";
+    QTest::newRow("a payment recorded") << "pay"
+                                        << "收據 000002 HK$1,200.00 (2026/03/10) 新記錄";
+    QTest::newRow("a payment voided") << "void"
+                                      << "收據 000001 已作廢 (原因: 打錯)";
+    QTest::newRow("the student deleted") << "delete" << FeesText::StudentGone;
+}
+
+// The payment form keeps the student's payments as it showed them; what
+// another desk did to them since is named and nothing is stored, the
+// payments as they stand come back, and the next save over them is
+// stored. The other desk's change is made between the form's reading and
+// its save, as on a server; on a file it is the same code path.
+void TestFees::paymentOverAnotherDesksChange() {
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, named);
+    FreshDatabase fresh;
+    const Reference<Student> s = AddStudent(7, "張三");
+    const Reference<Student> spare = AddStudent(8, "李四");
+    Database().commit();
+    const Reference<Student> paying = meanwhile == "delete" ? spare : s;
+    if (paying == s)
+        pay(s, At(2026, 3, 1), "100");
+    const QVector<PaymentRow> seen = FeesStore().payments(paying);
+    if (meanwhile == "pay")
+        pay(s, At(2026, 3, 10), "1200");
+    else if (meanwhile == "void")
+        QCOMPARE(FeesStore().voidPayment(seen[0].ref, "打錯"), QString());
+    else if (meanwhile == "delete")
+        QCOMPARE(PeopleStore().remove(spare), QString());
+    const qint64 before = Database().scalar("SELECT count(*) FROM Payment").toLongLong();
+    Database().commit();
+
+    const PaymentEntry typed = entry(paying, At(2026, 3, 12), "1200");
+    const RecordedPayment first = FeesStore().recordPayment(typed, seen);
+    if (named.isEmpty()) {
+        QCOMPARE(first.refusal, QString());
+        QCOMPARE(first.receiptNo, 2);
+        return;
+    }
+    QVERIFY2(first.refusal.contains(named), qPrintable(first.refusal));
+    QVERIFY(first.ref.isNull());
+    QCOMPARE(Database().scalar("SELECT count(*) FROM Payment").toLongLong(), before);
+    Database().commit();
+    if (meanwhile == "delete")
+        return;
+    QVERIFY(first.refusal.startsWith("另一部電腦在這表格開啟後已更改了 7 張三 的付款:"));
+    QVERIFY(first.current);
+    QCOMPARE(first.current->size(), FeesStore().payments(s).size());
+    // Seen now, the same entry is stored.
+    const RecordedPayment second = FeesStore().recordPayment(typed, *first.current);
+    QCOMPARE(second.refusal, QString());
+    QVERIFY(!second.ref.isNull());
+}
+
+// Two desks void the same receipt: the second is told who came first and
+// why, and the first reason stays.
+void TestFees::voidOverAnotherDesksVoid() {
+    FreshDatabase fresh;
+    const Reference<Student> s = AddStudent(7, "張三");
+    Database().commit();
+    pay(s, At(2026, 3, 1), "100");
+    const PaymentRow shown = FeesStore().payments(s).at(0);
+    QCOMPARE(FeesStore().voidPayment(shown.ref, "甲的原因", shown.record), QString());
+    QCOMPARE(FeesStore().voidPayment(shown.ref, "乙的原因", shown.record),
+             QString("另一部電腦已作廢收據 000001 (原因: 甲的原因), 你的作廢沒有儲存."));
+    QCOMPARE(FeesStore().payments(s).at(0).record.voidReason, QString("甲的原因"));
+    // Another field changed since it was shown (a reference put right).
+    pay(s, At(2026, 3, 2), "50");
+    const PaymentRow second = FeesStore().payments(s).at(1);
+    Write(Database(), [&] {
+        Database().execute("UPDATE Payment SET remark = '改過' WHERE oid = ?", {second.ref.oid});
+    });
+    QVERIFY(FeesStore().voidPayment(second.ref, "乙", second.record).contains("備註"));
+    QVERIFY(!FeesStore().payments(s).at(1).record.voided);
 }
 
 // A month's statements: every student with charges in it or a balance,

@@ -121,6 +121,9 @@ private slots:
     void deletionAndEnrolmentAtOnce_data();
     void deletionAndEnrolmentAtOnce();
     void enrolmentsOfTwoDesksBothStay();
+    void samePaymentFormSavedByTwoDesks();
+    void sameReceiptVoidedByTwoDesks();
+    void sameStudentTakenOutByTwoDesks();
     void connectionLostInTheMiddleOfWork();
     void connectionLostWhileIdleIsMadeAgain();
     void unreachableServerAndWrongPassword_data();
@@ -440,6 +443,74 @@ void TestSeveralDesks::enrolmentsOfTwoDesksBothStay() {
     for (const auto& e : CourseStore().enrolled(c))
         numbers << e.id;
     QCOMPARE(numbers, QList<qint32>({1, 2, 3}));
+}
+
+// Both desks open the payment form of the same student, who has paid
+// nothing: A records HK$500 and holds its transaction while B records the
+// same fee. B waits for A and is refused, naming A's receipt; one fee is
+// taken, and B's second save, made knowingly, is stored.
+void TestSeveralDesks::samePaymentFormSavedByTwoDesks() {
+    FreshDatabase fresh;
+    const Reference<Student> s = AddStudent(7, "陳小文");
+    Database().commit();
+    OtherDesk other(fresh.folder());
+    PaymentEntry typed;
+    typed.student = s;
+    typed.payDate = At(2026, 10, 5);
+    typed.amountText = "500";
+    typed.method = "現金";
+    const QVector<PaymentRow> seenByA = FeesStore(other.db).payments(s);
+    const QVector<PaymentRow> seenByB = FeesStore().payments(s);
+    WriteTransaction held(other.db);
+    QCOMPARE(FeesStore(other.db).recordPayment(typed, seenByA).refusal, QString());
+    RecordedPayment byB;
+    WhileOtherHolds(held, [&] { byB = FeesStore().recordPayment(typed, seenByB); });
+    QVERIFY2(byB.refusal.contains("收據 000001 HK$500.00"), qPrintable(byB.refusal));
+    QCOMPARE(Count(Database(), "SELECT count(*) FROM Payment"), qint64(1));
+    QVERIFY(byB.current && byB.current->size() == 1);
+    QCOMPARE(FeesStore().recordPayment(typed, *byB.current).receiptNo, qint64(2));
+}
+
+void TestSeveralDesks::sameReceiptVoidedByTwoDesks() {
+    FreshDatabase fresh;
+    const Reference<Student> s = AddStudent(7, "陳小文");
+    Database().commit();
+    PaymentEntry typed;
+    typed.student = s;
+    typed.payDate = At(2026, 10, 5);
+    typed.amountText = "500";
+    typed.method = "現金";
+    const Reference<Payment> p = FeesStore().recordPayment(typed).ref;
+    const std::optional<Payment> shown = FeesStore().payment(p);
+    OtherDesk other(fresh.folder());
+    WriteTransaction held(other.db);
+    QCOMPARE(FeesStore(other.db).voidPayment(p, "A 的原因", shown), QString());
+    QString byB;
+    WhileOtherHolds(held, [&] { byB = FeesStore().voidPayment(p, "B 的原因", shown); });
+    QVERIFY2(byB.contains("另一部電腦已作廢收據 000001 (原因: A 的原因)"), qPrintable(byB));
+    QCOMPARE(FeesStore().payment(p)->voidReason, QString("A 的原因"));
+    Database().commit();
+}
+
+// Both enrolment windows show the student; A takes them out, B then
+// tries: B is told there was nothing left to take out, and the other
+// student stays.
+void TestSeveralDesks::sameStudentTakenOutByTwoDesks() {
+    FreshDatabase fresh;
+    const Reference<Teacher> t = AddTeacher(1, "師");
+    const Reference<Student> a = AddStudent(1, "甲");
+    const Reference<Student> b = AddStudent(2, "乙");
+    const Reference<Course> c = AddCourse("A1", "課", t, {a, b});
+    Database().commit();
+    OtherDesk other(fresh.folder());
+    WriteTransaction held(other.db);
+    QVERIFY(CourseStore(other.db).unenrol(c, a));
+    bool byB = true;
+    WhileOtherHolds(held, [&] { byB = CourseStore().unenrol(c, a); });
+    QVERIFY(!byB);
+    QCOMPARE(CourseStore().enrolled(c).size(), 1);
+    QCOMPARE(CourseStore().enrolled(c).at(0).ref, b);
+    Database().commit();
 }
 
 void TestSeveralDesks::connectionLostInTheMiddleOfWork() {
