@@ -9,7 +9,7 @@ packages="g++ cmake ninja-build pkg-config qt6-base-dev libsqlite3-dev libsqlite
 libxlsxwriter-dev libarchive-dev fonts-arphic-uming fonts-noto-cjk fonts-urw-base35
 xvfb unzip qt6-translations-l10n dpkg-dev zlib1g-dev python3 libpq-dev libcurl4-openssl-dev
 qtkeychain-qt6-dev python3-aiosmtpd python3-openpyxl libsodium-dev qt6-charts-dev libqt6opengl6-dev
-openssl libqrencode-dev zbar-tools"
+openssl libqrencode-dev zbar-tools mold"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||

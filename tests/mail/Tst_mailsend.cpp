@@ -23,6 +23,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -137,6 +139,7 @@ private slots:
     void templatesAndRecipients();
     void attachmentsAsAMailReaderSeesThem();
     void templatesKeepTheirPurpose();
+    void twoDesksAskingForAStarterStoreOne();
     void amountsAsAMailStatesThem();
     void placeholdersFilledForEachPurpose_data();
     void placeholdersFilledForEachPurpose();
@@ -866,6 +869,30 @@ void TestMailSend::templatesKeepTheirPurpose() {
                                             {"mailPurpose." + QString::number(starter.oid)});
     QCOMPARE(left.toInt(), 0);
     Database().commit();
+}
+
+// Two desks open the absence notice at the same moment on an office
+// without templates: the second waits for the first and takes its
+// starter, so the office has one starter, not two.
+void TestMailSend::twoDesksAskingForAStarterStoreOne() {
+    if (!OnTestServer())
+        QSKIP("one copy holds a database file; two desks at once are a server's case");
+    FreshDatabase fresh;
+    velmoDatabase other;
+    other.databaseFolder = fresh.folder();
+    QVERIFY2(other.open("Tavelin"), qPrintable(other.lastError()));
+
+    WriteTransaction held(other);
+    const Reference<Mail> first = MailStore(other).templateFor(MailPurpose::Absence);
+    Reference<Mail> second;
+    std::thread meanwhile([&] { second = MailStore().templateFor(MailPurpose::Absence); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    held.commit();
+    meanwhile.join();
+
+    QCOMPARE(second, first);
+    QCOMPARE(MailStore().templates().size(), 1);
+    other.close();
 }
 
 void TestMailSend::amountsAsAMailStatesThem() {
