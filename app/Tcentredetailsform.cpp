@@ -1,6 +1,7 @@
 #include "Tcentredetailsform.h"
 
 #include "Emailaddress.h"
+#include "Feesstore.h"
 #include "Filedialogs.h"
 #include "Formlayout.h"
 #include "Fpsidentifier.h"
@@ -13,6 +14,7 @@
 #include "Windowplacement.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
@@ -37,29 +39,70 @@ QByteArray pngOf(const QImage& image) {
 
 } // namespace
 
+namespace {
+
+const int LabelLeft = 16, LabelWidth = 110, BoxLeft = 134, BoxWidth = 440;
+
+// "缺席收費 改為 不收費: 全中心適用, 2 位學生的結欠會改變. 確定嗎?": each
+// switch that changes, and how many balances.
+QString chargingQuestion(const ChargingRules& stored, const ChargingRules& rules, int affected) {
+    QStringList changes;
+    const auto note = [&](const QString& name, bool was, bool now) {
+        if (was != now)
+            changes << name + " 改為 " + (now ? "收費" : "不收費");
+    };
+    note("缺席收費", stored.chargeAbsent, rules.chargeAbsent);
+    note("請假收費", stored.chargeLeave, rules.chargeLeave);
+    return changes.join(", ") +
+           QString(": 全中心適用, %1 位學生的結欠會改變. 確定嗎?").arg(affected);
+}
+
+bool sameRules(const ChargingRules& a, const ChargingRules& b) {
+    return a.chargeAbsent == b.chargeAbsent && a.chargeLeave == b.chargeLeave;
+}
+
+} // namespace
+
 TCentreDetailsForm::TCentreDetailsForm(QWidget* owner) : QDialog(owner) {
     setObjectName("TCentreDetailsForm");
     setWindowTitle("補習社資料");
     helpAction = AddHelpAction(this, "centre.htm");
-    setFixedSize(600, 470);
+    setFixedSize(600, 520);
+    buildDetailBoxes();
+    buildChargingBoxes();
+    showCharging(ChargingRules());
 
-    const int labelWidth = 110, boxLeft = 134, boxWidth = 440;
-    PlaceLabel(this, "名稱:", 16, 20, labelWidth);
-    centreName = PlaceEdit(this, "centreName", boxLeft, 20, boxWidth);
-    PlaceLabel(this, "地址:", 16, 56, labelWidth);
+    saveAction =
+        MakeAction(this, "saveAction", "儲存 F4", Qt::Key_F4, [this] { saveActionExecute(); });
+    cancelAction = MakeAction(this, "cancelAction", "取消 Esc", Qt::Key_Escape,
+                              [this] { cancelActionExecute(); });
+    MakeActionButton(this, "helpButton", helpAction, 16, 470, 110, 32);
+    MakeActionButton(this, "saveButton", saveAction, 334, 470, 110, 32);
+    MakeActionButton(this, "cancelButton", cancelAction, 464, 470, 110, 32);
+
+    connect(fpsIdentifier, &QLineEdit::textChanged, this, [this] { showFpsHint(); });
+    EnterMovesToNextBox(this);
+    centreName->setFocus();
+    CentreOnScreen(this);
+}
+
+void TCentreDetailsForm::buildDetailBoxes() {
+    PlaceLabel(this, "名稱:", LabelLeft, 20, LabelWidth);
+    centreName = PlaceEdit(this, "centreName", BoxLeft, 20, BoxWidth);
+    PlaceLabel(this, "地址:", LabelLeft, 56, LabelWidth);
     address = new QPlainTextEdit(this);
     address->setObjectName("address");
-    address->setGeometry(boxLeft, 56, boxWidth, 52);
+    address->setGeometry(BoxLeft, 56, BoxWidth, 52);
     address->setTabChangesFocus(true);
-    PlaceLabel(this, "電話:", 16, 120, labelWidth);
-    telephone = PlaceEdit(this, "telephone", boxLeft, 120, 200);
-    PlaceLabel(this, "電郵:", 16, 156, labelWidth);
-    email = PlaceEdit(this, "email", boxLeft, 156, boxWidth);
+    PlaceLabel(this, "電話:", LabelLeft, 120, LabelWidth);
+    telephone = PlaceEdit(this, "telephone", BoxLeft, 120, 200);
+    PlaceLabel(this, "電郵:", LabelLeft, 156, LabelWidth);
+    email = PlaceEdit(this, "email", BoxLeft, 156, BoxWidth);
 
-    PlaceLabel(this, "標誌:", 16, 192, labelWidth);
+    PlaceLabel(this, "標誌:", LabelLeft, 192, LabelWidth);
     logo = new QLabel(this);
     logo->setObjectName("logo");
-    logo->setGeometry(boxLeft, 192, ShownLogo.width(), ShownLogo.height());
+    logo->setGeometry(BoxLeft, 192, ShownLogo.width(), ShownLogo.height());
     logo->setFrameShape(QFrame::Box);
     logo->setAlignment(Qt::AlignCenter);
     chooseLogoAction = MakeAction(this, "chooseLogoAction", "選擇標誌 F5", Qt::Key_F5,
@@ -69,27 +112,27 @@ TCentreDetailsForm::TCentreDetailsForm(QWidget* owner) : QDialog(owner) {
     MakeActionButton(this, "chooseLogoButton", chooseLogoAction, 310, 192, 130, 30);
     MakeActionButton(this, "removeLogoButton", removeLogoAction, 310, 226, 130, 30);
 
-    PlaceLabel(this, "轉數快識別碼:", 16, 272, labelWidth);
-    fpsIdentifier = PlaceEdit(this, "fpsIdentifier", boxLeft, 272, 260);
+    PlaceLabel(this, "轉數快識別碼:", LabelLeft, 272, LabelWidth);
+    fpsIdentifier = PlaceEdit(this, "fpsIdentifier", BoxLeft, 272, 260);
     fpsIdentifier->setToolTip("轉數快 ID (7 或 9 位數字)、手提電話號碼 (+852-XXXXXXXX) 或電郵地址");
-    fpsHint = PlaceCaption(this, QString(), boxLeft, 298, boxWidth, 36);
+    fpsHint = PlaceCaption(this, QString(), BoxLeft, 298, BoxWidth, 36);
     fpsHint->setObjectName("fpsHint");
     fpsHint->setWordWrap(true);
-    PlaceLabel(this, "銀行:", 16, 340, labelWidth);
-    bank = PlaceEdit(this, "bank", boxLeft, 340, 260);
+    PlaceLabel(this, "銀行:", LabelLeft, 340, LabelWidth);
+    bank = PlaceEdit(this, "bank", BoxLeft, 340, 260);
+}
 
-    saveAction =
-        MakeAction(this, "saveAction", "儲存 F4", Qt::Key_F4, [this] { saveActionExecute(); });
-    cancelAction = MakeAction(this, "cancelAction", "取消 Esc", Qt::Key_Escape,
-                              [this] { cancelActionExecute(); });
-    MakeActionButton(this, "helpButton", helpAction, 16, 420, 110, 32);
-    MakeActionButton(this, "saveButton", saveAction, 334, 420, 110, 32);
-    MakeActionButton(this, "cancelButton", cancelAction, 464, 420, 110, 32);
-
-    connect(fpsIdentifier, &QLineEdit::textChanged, this, [this] { showFpsHint(); });
-    EnterMovesToNextBox(this);
-    centreName->setFocus();
-    CentreOnScreen(this);
+// Whether an absence and a leave are charged: every student's fees follow
+// them, so they stand with the centre's details.
+void TCentreDetailsForm::buildChargingBoxes() {
+    PlaceLabel(this, "收費規則:", LabelLeft, 384, LabelWidth);
+    chargeAbsent = PlaceCheckBox(this, "chargeAbsent", "缺席收費", BoxLeft, 384, 130);
+    chargeLeave = PlaceCheckBox(this, "chargeLeave", "請假收費", BoxLeft + 150, 384, 130);
+    QLabel* note = PlaceCaption(
+        this, "出席一定收費. 缺席及請假收費與否全中心學生適用, 更改後已上的課也按新規則計算結欠.",
+        BoxLeft, 410, BoxWidth, 40);
+    note->setObjectName("chargingNote");
+    note->setWordWrap(true);
 }
 
 CentreDetails TCentreDetailsForm::details() const {
@@ -116,6 +159,18 @@ void TCentreDetailsForm::showDetails(const CentreDetails& d) {
     bank->setText(d.bank);
     showLogo();
     showFpsHint();
+}
+
+ChargingRules TCentreDetailsForm::charging() const {
+    ChargingRules rules;
+    rules.chargeAbsent = chargeAbsent->isChecked();
+    rules.chargeLeave = chargeLeave->isChecked();
+    return rules;
+}
+
+void TCentreDetailsForm::showCharging(const ChargingRules& rules) {
+    chargeAbsent->setChecked(rules.chargeAbsent);
+    chargeLeave->setChecked(rules.chargeLeave);
 }
 
 QString TCentreDetailsForm::fault() const {
@@ -196,13 +251,45 @@ void TCentreDetailsForm::saveActionExecute() {
         InfoBox(why, this);
         return;
     }
-    const CentreDetails d = details();
-    bool saved = false;
-    WithOwnerOverride(this, Act::ChangeCentreDetails, [&] {
-        saved = StoreCall(this, [&] { SettingsStore().saveCentreDetails(d); });
-    });
-    if (saved)
+    if (storeChanges(details(), charging()))
         accept();
+}
+
+// Only what differs from the records is stored, so that a clerk who saves
+// unchanged settings is not asked for the owner, and the trail keeps no
+// change that was none. A change of the charging rules names how many
+// balances it changes before anything is stored.
+bool TCentreDetailsForm::storeChanges(const CentreDetails& d, const ChargingRules& rules) {
+    CentreDetails storedDetails;
+    ChargingRules storedRules;
+    int affected = 0;
+    if (!StoreCall(this, [&] {
+            storedDetails = SettingsStore().centreDetails();
+            FeesStore fees;
+            storedRules = fees.chargingRules();
+            affected = fees.balancesChangedBy(rules);
+        }))
+        return false;
+    std::optional<CentreDetails> newDetails;
+    std::optional<ChargingRules> newRules;
+    std::vector<Act> acts;
+    if (!(d == storedDetails)) {
+        newDetails = d;
+        acts.push_back(Act::ChangeCentreDetails);
+    }
+    if (!sameRules(rules, storedRules)) {
+        if (!ConfirmBox(chargingQuestion(storedRules, rules, affected), this))
+            return false;
+        newRules = rules;
+        acts.push_back(Act::ChangeCharging);
+    }
+    if (acts.empty())
+        return true;
+    bool saved = false;
+    WithOwnerOverride(this, acts, [&] {
+        saved = StoreCall(this, [&] { SettingsStore().saveCentreSettings(newDetails, newRules); });
+    });
+    return saved;
 }
 
 void TCentreDetailsForm::cancelActionExecute() {
@@ -211,9 +298,14 @@ void TCentreDetailsForm::cancelActionExecute() {
 
 bool EditCentreDetails(QWidget* owner) {
     CentreDetails stored;
-    if (!StoreCall(owner, [&] { stored = SettingsStore().centreDetails(); }))
+    ChargingRules rules;
+    if (!StoreCall(owner, [&] {
+            stored = SettingsStore().centreDetails();
+            rules = FeesStore().chargingRules();
+        }))
         return false;
     TCentreDetailsForm form(owner);
     form.showDetails(stored);
+    form.showCharging(rules);
     return ShowModal(&form) == QDialog::Accepted;
 }

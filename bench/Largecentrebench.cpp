@@ -15,6 +15,7 @@
 #include "Tmainform.h"
 #include "Treportform.h"
 #include "Tstudentlistform.h"
+#include "Tteacherlistform.h"
 #include "Tyesnoform.h"
 #include "Velmodatabase.h"
 
@@ -298,17 +299,16 @@ void LargeCentreBench::findRangeAndBusiest() {
         {timetableMoment_}));
 }
 
-// Opening each register with everything in it, until it is on screen.
-// One keystroke in the student list's find box: the fourth digit of a
-// telephone after the first three, the list narrowing as the clerk types.
-void LargeCentreBench::measureSearchKeystroke(BenchTable& table) {
-    const QString telephone =
-        Database()
-            .scalar("SELECT tel1 FROM Student WHERE length(tel1) >= 4 ORDER BY id LIMIT 1")
-            .toString()
-            .remove(' ');
+// One keystroke in a register's find box: the fourth digit of a telephone
+// after the first three, the list narrowing as the clerk types.
+void LargeCentreBench::measureSearchKeystroke(BenchTable& table, TPersonListForm& list,
+                                              const char* register_, const QString& label) {
+    const QString telephone = Database()
+                                  .scalar(std::string("SELECT tel1 FROM ") + register_ +
+                                          " WHERE length(tel1) >= 4 ORDER BY id LIMIT 1")
+                                  .toString()
+                                  .remove(' ');
     Database().commit();
-    TStudentListForm list(main_.get());
     list.show();
     settle(&list);
     int rows = 0;
@@ -323,10 +323,11 @@ void LargeCentreBench::measureSearchKeystroke(BenchTable& table) {
             list.chineseName->setText(telephone.left(3));
             settle(&list);
         });
-    table.add(BenchLine{"student search, one keystroke", keystroke.median, keystroke.cpu, -1, -1, 0,
-                        0.2, false, QString("%1 rows").arg(rows)});
+    table.add(BenchLine{label, keystroke.median, keystroke.cpu, -1, -1, 0, 0.2, false,
+                        QString("%1 rows").arg(rows)});
 }
 
+// Opening each register with everything in it, until it is on screen.
 void LargeCentreBench::measureLists(BenchTable& table) {
     const Targets targets = targetsAt(scale_);
     std::unique_ptr<QDialog> window;
@@ -344,7 +345,14 @@ void LargeCentreBench::measureLists(BenchTable& table) {
     table.add(BenchLine{"student list, all students", students.median, students.cpu, -1, -1, 0,
                         targets.list, false, QString("%1 rows").arg(rows)});
 
-    measureSearchKeystroke(table);
+    {
+        TStudentListForm students(main_.get());
+        measureSearchKeystroke(table, students, "Student", "student search, one keystroke");
+    }
+    {
+        TTeacherListForm teachers(main_.get());
+        measureSearchKeystroke(table, teachers, "Teacher", "teacher search, one keystroke");
+    }
 
     const Timing courses = TimeRuns(
         runs_,

@@ -13,6 +13,7 @@
 
 class BenchTable;
 class TMainForm;
+class TPersonListForm;
 class TReportForm;
 
 class LargeCentreBench {
@@ -37,7 +38,8 @@ private:
     void makeBackupDue();
     void findRangeAndBusiest();
     void measureLists(BenchTable& table);
-    void measureSearchKeystroke(BenchTable& table);
+    void measureSearchKeystroke(BenchTable& table, TPersonListForm& list, const char* register_,
+                                const QString& label);
     void openReportWindow();
     void measureSummaries(BenchTable& table);
     void measureDetails(BenchTable& table);

@@ -9,14 +9,15 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
 
 // Asks until an owner's name and password are accepted; the owner, or
 // nothing when the window was cancelled.
-std::optional<Staff> askOwner(QWidget* parent, Act act, QString& password) {
-    TOverrideForm form(parent, act);
+std::optional<Staff> askOwner(QWidget* parent, const std::vector<Act>& acts, QString& password) {
+    TOverrideForm form(parent, acts);
     while (ShowModal(&form) == QDialog::Accepted) {
         LogInResult checked;
         const QString login = form.login->text().trimmed();
@@ -36,16 +37,21 @@ std::optional<Staff> askOwner(QWidget* parent, Act act, QString& password) {
 } // namespace
 
 bool WithOwnerOverride(QWidget* parent, Act act, const std::function<void()>& work) {
-    if (StaffSession::May(act)) {
+    return WithOwnerOverride(parent, std::vector<Act>{act}, work);
+}
+
+bool WithOwnerOverride(QWidget* parent, const std::vector<Act>& acts,
+                       const std::function<void()>& work) {
+    if (std::all_of(acts.begin(), acts.end(), [](Act act) { return StaffSession::May(act); })) {
         work();
         return true;
     }
     QString password;
-    const std::optional<Staff> owner = askOwner(parent, act, password);
+    const std::optional<Staff> owner = askOwner(parent, acts, password);
     if (!owner)
         return false;
     return StoreCall(parent, [&] {
-        OverrideScope allowed(*owner, password, act);
+        OverrideScope allowed(*owner, password, acts);
         work();
     });
 }

@@ -12,8 +12,13 @@
 #include "Permissions.h"
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 
 // True when the work ran.
 bool WithOwnerOverride(QWidget* parent, Act act, const std::function<void()>& work);
+// The same for a change that is several acts at once: the owner is asked
+// once, naming them all, when the desk may not do every one of them.
+bool WithOwnerOverride(QWidget* parent, const std::vector<Act>& acts,
+                       const std::function<void()>& work);

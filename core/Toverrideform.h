@@ -13,6 +13,8 @@ class TOverrideForm : public TLogInDialog {
     Q_OBJECT
 public:
     TOverrideForm(QWidget* owner, Act act);
+    // For a change that is several acts at once, all named.
+    TOverrideForm(QWidget* owner, const std::vector<Act>& acts);
 
     QLabel* actText;
 };

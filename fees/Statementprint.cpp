@@ -59,14 +59,45 @@ const int FpsBlockHeight = 210;
 // Printed instead of the code when the centre's identifier makes none.
 const QString NoCodeText = "未能印出轉數快付款碼: ";
 
-void statementRow(PageSurface& surface, int y, const QStringList& row, bool bold) {
+// The item's text in lines that fit its box, broken at spaces; a label
+// ending in ":" stays on the line of what it names. A word wider than the
+// box keeps a line of its own.
+QStringList itemLines(PageSurface& surface, const QString& item, bool bold) {
+    surface.setFont(fontOf(10, bold));
+    QStringList words;
+    for (const QString& word : item.split(' ', Qt::SkipEmptyParts)) {
+        if (!words.isEmpty() && words.last().endsWith(':'))
+            words.last() += ' ' + word;
+        else
+            words << word;
+    }
+    const int room = ItemWidth - 4;
+    QStringList lines;
+    for (const QString& word : words) {
+        const QString longer = lines.isEmpty() ? word : lines.last() + ' ' + word;
+        if (lines.isEmpty() || surface.textWidth(longer) > room)
+            lines << word;
+        else
+            lines.last() = longer;
+    }
+    if (lines.isEmpty())
+        lines << QString();
+    return lines;
+}
+
+// One statement row at y: the item over as many lines as it needs, the
+// other columns on its first line. Returns the height it took.
+int statementRow(PageSurface& surface, int y, const QStringList& row, bool bold) {
+    const QStringList item = itemLines(surface, row.value(1), bold);
     surface.setFont(fontOf(10, bold));
     surface.textOut(DateLeft, y, row.value(0));
-    surface.textBox(QRect(ItemLeft, y, ItemWidth, LineHeight - 2), row.value(1),
-                    Qt::AlignLeft | Qt::AlignTop);
+    for (int i = 0; i < item.size(); ++i)
+        surface.textBox(QRect(ItemLeft, y + i * LineHeight, ItemWidth, LineHeight - 2), item[i],
+                        Qt::AlignLeft | Qt::AlignTop);
     surface.textOut(StatusLeft, y, row.value(2));
     for (int i = 0; i < 4; ++i)
         surface.textOutRight(AmountRight[i], y, row.value(3 + i));
+    return static_cast<int>(item.size()) * LineHeight;
 }
 
 int pageBottom(const PageSurface& surface) {
@@ -98,9 +129,12 @@ int statementHeading(PageSurface& surface, const QString& centre, const FeeState
     return 159;
 }
 
-// A payment's item on a statement: its receipt, method and who took it.
+// A payment's item on a statement: its receipt, method, the cheque's or
+// transfer's reference and who took it.
 QString statementPaymentItem(const Payment& p) {
     QString item = "收據 " + ReceiptNumberText(p.receiptNo) + " " + p.method;
+    if (!p.reference.trimmed().isEmpty())
+        item += " 參考編號: " + p.reference.trimmed();
     if (!p.handler.isEmpty())
         item += " 經手人: " + p.handler;
     return item;
@@ -236,15 +270,16 @@ void LayStatement(PageSurface& surface, const StatementCentre& centre, const Fee
     };
     const QVector<QStringList> rows = StatementRows(st);
     for (int i = 0; i < rows.size(); ++i) {
-        if (y + LineHeight > pageBottom(surface))
-            newPage();
         const bool last = i == rows.size() - 1;
+        const int height =
+            static_cast<int>(itemLines(surface, rows[i].value(1), last).size()) * LineHeight;
+        if (y + height > pageBottom(surface))
+            newPage();
         if (last) {
             surface.line(DateLeft, y, AmountRight[3], y);
             y += 4;
         }
-        statementRow(surface, y, rows[i], last);
-        y += LineHeight;
+        y += statementRow(surface, y, rows[i], last);
     }
     const FpsBlock block = fpsBlock(centre, st.balanceDue, StatementBillNumber(st));
     if (!block.refusal.isEmpty()) {
@@ -367,9 +402,9 @@ void ExportStatement(QWidget* owner, const FeeStatement& st) {
     if (!StoreCall(owner, [&] { centre = ReadStatementCentre(); }))
         return;
     QString filter;
-    QString file = SaveFileName(owner, "輸出結算單", StatementFileName(st, "pdf"),
-                                "PDF 檔案 (*.pdf);;Comma 分隔檔案 (*.csv);;Excel File (*.xlsx)",
-                                ".pdf", &filter);
+    QString file =
+        SaveFileName(owner, "輸出結算單", StatementFileName(st, "pdf"),
+                     "PDF 檔案 (*.pdf);;" + CsvFilter + ";;" + SpreadsheetFilter, ".pdf", &filter);
     if (file.isEmpty())
         return;
     file = WithKnownEnding(file, filter, {"pdf", "csv", "xlsx"});

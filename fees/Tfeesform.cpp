@@ -25,7 +25,6 @@
 #include "Windowplacement.h"
 #include "Workprogress.h"
 
-#include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QHash>
@@ -43,18 +42,10 @@ constexpr int StatementLastText = 2;
 // The payment grid's one figure column, between texts.
 constexpr int PaymentAmountColumn = 2;
 
-// "缺席收費 改為 不收費: 全中心適用, 2 位學生的結欠會改變. 確定嗎?": each
-// switch that changes, and how many balances.
-QString ChargingQuestion(const ChargingRules& stored, const ChargingRules& rules, int affected) {
-    QStringList changes;
-    const auto note = [&](const QString& name, bool was, bool now) {
-        if (was != now)
-            changes << name + " 改為 " + (now ? "收費" : "不收費");
-    };
-    note("缺席收費", stored.chargeAbsent, rules.chargeAbsent);
-    note("請假收費", stored.chargeLeave, rules.chargeLeave);
-    return changes.join(", ") +
-           QString(": 全中心適用, %1 位學生的結欠會改變. 確定嗎?").arg(affected);
+// "收費規則: 缺席收費, 請假不收費": the rules the balances follow.
+QString chargingRulesText(const ChargingRules& rules) {
+    return QString("收費規則: 缺席%1, 請假%2")
+        .arg(rules.chargeAbsent ? "收費" : "不收費", rules.chargeLeave ? "收費" : "不收費");
 }
 
 QStringList paymentTexts(const PaymentRow& p) {
@@ -62,6 +53,7 @@ QStringList paymentTexts(const PaymentRow& p) {
             FeeDateText(p.record.payDate),
             CentsText(p.record.amount),
             p.record.method,
+            p.record.reference,
             p.record.remark,
             p.record.voided ? "已作廢: " + p.record.voidReason : QString(),
             p.record.handler};
@@ -74,13 +66,6 @@ TFeesForm::TFeesForm(QWidget* owner) : QDialog(owner) {
     setWindowTitle("學費");
     resize(1000, 700);
     buildControls();
-    StoreCall(this, [&] {
-        const ChargingRules rules = FeesStore().chargingRules();
-        chargeAbsent->setChecked(rules.chargeAbsent);
-        chargeLeave->setChecked(rules.chargeLeave);
-    });
-    connect(chargeAbsent, &QCheckBox::clicked, this, [this] { chargingClick(); });
-    connect(chargeLeave, &QCheckBox::clicked, this, [this] { chargingClick(); });
     fillGrid();
     Maximize(this);
     connect(&OtherDesks::instance(), &OtherDesks::changed, this, &TFeesForm::followOtherDesks);
@@ -150,10 +135,9 @@ void TFeesForm::buildPeriodBoxes() {
     SetCurrentMonth(fromDate, toDate);
     connect(fromDate, &QDateTimeEdit::dateChanged, this, [this] { fillGrid(); });
     connect(toDate, &QDateTimeEdit::dateChanged, this, [this] { fillGrid(); });
-    chargeAbsent = new QCheckBox("缺席收費", this);
-    chargeAbsent->setObjectName("chargeAbsent");
-    chargeLeave = new QCheckBox("請假收費", this);
-    chargeLeave->setObjectName("chargeLeave");
+    chargingRules = new QLabel(this);
+    chargingRules->setObjectName("chargingRules");
+    chargingRules->setToolTip("在主畫面的補習社資料 (Ctrl+D) 更改, 全中心學生適用");
 }
 
 void TFeesForm::buildGrids() {
@@ -183,9 +167,9 @@ void TFeesForm::layOutControls() {
         top, this,
         {RowItem::gap(20), "編號:", searchBox, searchButton, RowItem::stretch(), balanceLabel});
     auto* period = new QHBoxLayout;
-    AddToRow(period, this,
-             {"日期由:", fromDate, "至", toDate, RowItem::gap(20), chargeAbsent, chargeLeave,
-              RowItem::stretch()});
+    AddToRow(
+        period, this,
+        {"日期由:", fromDate, "至", toDate, RowItem::gap(20), chargingRules, RowItem::stretch()});
     // Three rows of commands, so that every caption is shown whole on a
     // 1366-pixel screen also at twice the scale: the selected receipt's,
     // the window's, the whole centre's.
@@ -226,9 +210,10 @@ void TFeesForm::showStudent(Reference<Student> student) {
 
 TFeesForm::Shown TFeesForm::readShown() {
     Shown shown;
+    FeesStore fees;
+    shown.rules = fees.chargingRules();
     if (!studentReference)
         return shown;
-    FeesStore fees;
     shown.student = fees.student(studentReference);
     shown.statement = fees.statement(studentReference, from(), till());
     shown.payments = fees.payments(studentReference);
@@ -244,6 +229,7 @@ void TFeesForm::fillGrid() {
 void TFeesForm::showRead(const Shown& shown) {
     const FeeStudent& student = shown.student;
     statement_ = shown.statement;
+    chargingRules->setText(chargingRulesText(shown.rules));
     studentLabel->setText(student.ref ? student.text() : "(未選擇學生)");
     balanceLabel->setText(student.ref ? "結欠: " + CentsText(statement_.balanceDue) : QString());
     FillReportGrid(grid, StatementHeadings(), {100, 260, 60, 60, 100, 100, 100},
@@ -255,8 +241,9 @@ void TFeesForm::showRead(const Shown& shown) {
         rows.push_back(paymentTexts(p));
         payments_.push_back(p);
     }
-    FillReportGrid(paymentGrid, {"收據編號", "日期", "金額", "付款方式", "備註", "狀態", "經手人"},
-                   {90, 100, 100, 90, 260, 260, 100}, rows, PaymentAmountColumn - 1);
+    FillReportGrid(paymentGrid,
+                   {"收據編號", "日期", "金額", "付款方式", "參考編號", "備註", "狀態", "經手人"},
+                   {90, 100, 100, 90, 150, 220, 220, 100}, rows, PaymentAmountColumn - 1);
     // Only the amount is a figure: the texts after it stand left, as their
     // headings do.
     for (int c = PaymentAmountColumn + 1; c < paymentGrid->colCount(); ++c)
@@ -267,18 +254,14 @@ void TFeesForm::followOtherDesks() {
     if (!isVisible())
         return;
     Shown shown;
-    ChargingRules rules;
     try {
         shown = readShown();
-        rules = FeesStore().chargingRules();
     } catch (const velmoError&) {
         return;
     }
     const Reference<Payment> payment = selectedPayment();
     const int statementRow = grid->row();
     showRead(shown);
-    chargeAbsent->setChecked(rules.chargeAbsent);
-    chargeLeave->setChecked(rules.chargeLeave);
     if (statementRow > 0)
         grid->setRow(std::min(statementRow, grid->rowCount() - 1));
     for (int i = 0; payment && i < payments_.size(); ++i)
@@ -537,40 +520,6 @@ void TFeesForm::mailRemindersActionExecute() {
             return QVector<StudentAttachment>{pdfs.value(student.oid)};
         },
         MailOccasion::reminder(till()));
-}
-
-// The charging rules hold for every student of the centre: the change is
-// stored only after the clerk has seen what it changes and how many
-// balances.
-void TFeesForm::chargingClick() {
-    ChargingRules rules;
-    rules.chargeAbsent = chargeAbsent->isChecked();
-    rules.chargeLeave = chargeLeave->isChecked();
-    ChargingRules stored;
-    int affected = 0;
-    const bool asked = StoreCall(this, [&] {
-        FeesStore fees;
-        stored = fees.chargingRules();
-        affected = fees.balancesChangedBy(rules);
-    });
-    bool changed = false;
-    if (asked && ConfirmBox(ChargingQuestion(stored, rules, affected), this))
-        WithOwnerOverride(this, Act::ChangeCharging, [&] {
-            changed = StoreCall(this, [&] { FeesStore().setChargingRules(rules); });
-        });
-    if (!changed) {
-        StoreCall(this, [&] {
-            const ChargingRules now = FeesStore().chargingRules();
-            chargeAbsent->setChecked(now.chargeAbsent);
-            chargeLeave->setChecked(now.chargeLeave);
-        });
-        return;
-    }
-    // Shown as stored, also when another desk's rules were heard while the
-    // question was open.
-    chargeAbsent->setChecked(rules.chargeAbsent);
-    chargeLeave->setChecked(rules.chargeLeave);
-    fillGrid();
 }
 
 void TFeesForm::closeActionExecute() {

@@ -2,7 +2,8 @@
 // a period; payments recorded with their receipt printed at once, voided
 // with a reason, receipts printed again; the student's statement printed
 // and exported, all statements of the period, the outstanding list and
-// the teachers' pay sheets, and the centre's charging rules.
+// the teachers' pay sheets. The centre's charging rules, which the
+// balances follow, are shown; they are changed in the centre's details.
 #pragma once
 
 #include "Feesstore.h"
@@ -11,7 +12,6 @@
 #include <QVector>
 
 class QAction;
-class QCheckBox;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
@@ -46,7 +46,6 @@ public:
     void mailRemindersActionExecute();
     void printActionExecute();
     void closeActionExecute();
-    void chargingClick();
     void fillGrid();
     void gridDrawCell(QPainter* painter, int col, int row, const QRect& rect);
 
@@ -55,8 +54,8 @@ public:
     QPushButton* searchButton;
     QDateTimeEdit* fromDate;
     QDateTimeEdit* toDate;
-    QCheckBox* chargeAbsent;
-    QCheckBox* chargeLeave;
+    // The charging rules in force, as text.
+    QLabel* chargingRules;
     QLabel* balanceLabel;
     StringGrid* grid;
     StringGrid* paymentGrid;
@@ -89,6 +88,7 @@ private:
         FeeStudent student;
         FeeStatement statement;
         QVector<PaymentRow> payments;
+        ChargingRules rules;
     };
     Shown readShown();
     void showRead(const Shown& shown);

@@ -1,5 +1,7 @@
 #include "Permissions.h"
 
+#include <QStringList>
+
 namespace {
 
 struct ActRow {
@@ -63,4 +65,11 @@ QString KindName(StaffKind kind) {
 
 QString ActName(Act act) {
     return QString::fromUtf8(rowOf(act).name);
+}
+
+QString ActNames(const std::vector<Act>& acts) {
+    QStringList names;
+    for (Act act : acts)
+        names << ActName(act);
+    return names.join("、");
 }

@@ -46,3 +46,5 @@ bool KindMay(StaffKind kind, Act act);
 QString KindName(StaffKind kind);
 // The act as help and the override window name it, e.g. "作廢收據".
 QString ActName(Act act);
+// Several acts named together, e.g. "更改補習社資料、更改收費規則".
+QString ActNames(const std::vector<Act>& acts);

@@ -1,6 +1,7 @@
 #include "Settingsstore.h"
 
 #include "Datetime.h"
+#include "Feesstore.h"
 #include "Fpsidentifier.h"
 #include "Staffsession.h"
 #include "Velmocursor.h"
@@ -175,6 +176,16 @@ void SettingsStore::saveCentreDetails(const CentreDetails& details) {
         StoreSetting(db_, LogoSetting, QString::fromLatin1(details.logoPng.toBase64()));
         StoreSetting(db_, FpsSetting, details.fpsIdentifier);
         StoreSetting(db_, BankSetting, details.bank);
+    });
+}
+
+void SettingsStore::saveCentreSettings(const std::optional<CentreDetails>& details,
+                                       const std::optional<ChargingRules>& rules) {
+    Write(db_, [&] {
+        if (details)
+            saveCentreDetails(*details);
+        if (rules)
+            FeesStore(db_).setChargingRules(*rules);
     });
 }
 

@@ -3,6 +3,7 @@
 // page setup of the print preview. Every read and change runs in its own transaction guard.
 #pragma once
 
+#include "Feesmoney.h"
 #include "Records.h"
 
 #include <QString>
@@ -68,6 +69,11 @@ public:
     // the owner when staff accounts are on; a wrong FPS identifier is
     // refused (velmoError naming the fault) and nothing is stored.
     void saveCentreDetails(const CentreDetails& details);
+    // What the centre's settings window changes, stored in one
+    // transaction: the details and the charging rules, each only when
+    // given. Each part is the owner's act it is on its own (Permissions.h).
+    void saveCentreSettings(const std::optional<CentreDetails>& details,
+                            const std::optional<ChargingRules>& rules);
 
     // --- Page setup of the print preview ---
     // The paper the print window remembers across runs, kept as the one

@@ -5,11 +5,13 @@
 #include "Velmodatabase.h"
 #include "Velmoerror.h"
 
+#include <algorithm>
+
 namespace {
 
 struct SessionState {
     std::optional<Staff> member;
-    std::optional<Act> overridden; // the act an owner allows now
+    std::vector<Act> overridden; // the acts an owner allows now
 };
 
 SessionState& state() {
@@ -22,7 +24,7 @@ SessionState& state() {
 namespace StaffSession {
 
 void Begin(velmoDatabase& db) {
-    state().overridden.reset();
+    state().overridden.clear();
     SetActingOverride(QString());
     if (!db.staffAccountsOn())
         EndMember();
@@ -49,7 +51,8 @@ void EndMember() {
 bool May(Act act) {
     if (!AccountsOn())
         return true;
-    if (state().overridden == act)
+    const std::vector<Act>& allowed = state().overridden;
+    if (std::find(allowed.begin(), allowed.end(), act) != allowed.end())
         return true;
     const auto& member = state().member;
     return member && KindMay(static_cast<StaffKind>(member->kind), act);
@@ -61,21 +64,29 @@ void Require(Act act) {
 }
 
 QString NotAllowedText(Act act) {
-    return QString("這項工作 (%1) 要由東主授權.").arg(ActName(act));
+    return NotAllowedText(std::vector<Act>{act});
+}
+
+QString NotAllowedText(const std::vector<Act>& acts) {
+    return QString("這項工作 (%1) 要由東主授權.").arg(ActNames(acts));
 }
 
 } // namespace StaffSession
 
 OverrideScope::OverrideScope(const Staff& owner, const QString& password, Act act,
                              velmoDatabase& db)
+    : OverrideScope(owner, password, std::vector<Act>{act}, db) {}
+
+OverrideScope::OverrideScope(const Staff& owner, const QString& password,
+                             const std::vector<Act>& acts, velmoDatabase& db)
     : db_(db) {
     const QString refusal = db.engine().actAs(owner.login, password);
     if (!refusal.isEmpty())
         throw velmoError(refusal);
-    state().overridden = act;
+    state().overridden = acts;
     SetActingOverride(owner.login);
     try {
-        AuditStore(db).note(AuditAct::Override, ActName(act));
+        AuditStore(db).note(AuditAct::Override, ActNames(acts));
     } catch (...) {
         release();
         throw;
@@ -87,7 +98,7 @@ OverrideScope::~OverrideScope() {
 }
 
 void OverrideScope::release() noexcept {
-    state().overridden.reset();
+    state().overridden.clear();
     SetActingOverride(QString());
     if (db_.isOpen())
         try {

@@ -32,16 +32,21 @@ bool May(Act act);
 void Require(Act act);
 // "這項工作 (作廢收據) 要由東主授權."
 QString NotAllowedText(Act act);
+// The same for acts done together: "這項工作 (更改補習社資料、更改收費規則) ...".
+QString NotAllowedText(const std::vector<Act>& acts);
 
 } // namespace StaffSession
 
-// An owner's override for one act at a time: while it lives, the act is
-// allowed and the trail names the owner beside the member. The owner's
+// An owner's override for one act, or for the acts one change does
+// together (asked once): while it lives, they are allowed and the trail
+// names the owner beside the member. The owner's
 // name and password were checked by StaffStore::checkOwner; the override
 // itself enters the trail.
 class OverrideScope {
 public:
     OverrideScope(const Staff& owner, const QString& password, Act act,
+                  velmoDatabase& db = Database());
+    OverrideScope(const Staff& owner, const QString& password, const std::vector<Act>& acts,
                   velmoDatabase& db = Database());
     ~OverrideScope();
     OverrideScope(const OverrideScope&) = delete;

@@ -453,7 +453,7 @@ void TestAuditWindow::feesWindowHistoryOpensThePaymentsEntries() {
     ShowActive(w);
     w.showStudent(trail.student);
     w.paymentGrid->setRow(1);
-    QCOMPARE(w.paymentGrid->cell(6, 1), QString("李文員"));
+    QCOMPARE(w.paymentGrid->cell(7, 1), QString("李文員"));
     ModalScript s;
     QStringList rows;
     s.then([&](QDialog* d) {

@@ -7,6 +7,7 @@
 #include "Reportfixture.h"
 #include "Testsupport.h"
 
+#include "Exportfiles.h"
 #include "Feesstore.h"
 #include "Filedialogs.h"
 #include "Fpspayload.h"
@@ -112,6 +113,33 @@ QString textOutsideThePage(const PageSurface& surface) {
     return QString();
 }
 
+// Every text box holds its text whole (a text wider than its box would be
+// cut at its edge), and no two boxes of one column overlap.
+QString textBoxFault(const PageSurface& surface) {
+    for (int page = 1; page <= surface.pageCount(); ++page) {
+        QRect previous;
+        for (const PageItem& item : surface.items(page)) {
+            if (item.kind != PageItem::TextBox)
+                continue;
+            const double width = QFontMetricsF(PageFont(item.font)).horizontalAdvance(item.text);
+            if (width > item.rect.width() - 4)
+                return QString("page %1: %2 is cut").arg(page).arg(item.text);
+            if (previous.left() == item.rect.left() && previous.intersects(item.rect))
+                return QString("page %1: %2 overlaps the line above").arg(page).arg(item.text);
+            previous = item.rect;
+        }
+    }
+    return QString();
+}
+
+QStringList textBoxes(const PageSurface& surface, int page) {
+    QStringList out;
+    for (const PageItem& item : surface.items(page))
+        if (item.kind == PageItem::TextBox)
+            out << item.text;
+    return out;
+}
+
 } // namespace
 
 class TestStatementPrint : public QObject {
@@ -123,6 +151,7 @@ private slots:
     void noCodeWithoutIdentifierOrDebt();
     void longStatementNamesStudentAndPeriodOnEveryPage();
     void reminderStatesTheAmountWithItsCode();
+    void paymentLinesShowTheirReference();
     void exportedStatementSaysWhoseAndWhen_data();
     void exportedStatementSaysWhoseAndWhen();
 };
@@ -310,11 +339,45 @@ void TestStatementPrint::reminderStatesTheAmountWithItsCode() {
     QCOMPARE(textOutsideThePage(surface), QString());
 }
 
+// A payment's line names its cheque's or transfer's reference; a line too
+// long for the item column goes on over a second line, the reference kept
+// whole with its label, and the lines after it move down.
+void TestStatementPrint::paymentLinesShowTheirReference() {
+    FreshDatabase fresh;
+    Fixture centre("1234567");
+    const PaymentEntry cheque{centre.s, At(2026, 3, 5), "100", "支票", QString(), "CHQ 000321"};
+    const PaymentEntry fps{centre.s, At(2026, 3, 6), "50",
+                           "轉數快", QString(),      "FPS20260306HK0012"};
+    const PaymentEntry cash{centre.s, At(2026, 3, 7), "10", "現金", QString()};
+    for (const PaymentEntry& e : {cheque, fps, cash})
+        QVERIFY(FeesStore().recordPayment(e).refusal.isEmpty());
+    const FeeStatement st = centre.march();
+    QStringList items;
+    for (const QStringList& row : StatementRows(st))
+        items << row.value(1);
+    QVERIFY2(items.contains("收據 000001 支票 參考編號: CHQ 000321"),
+             qPrintable(items.join(" | ")));
+    QVERIFY(items.contains("收據 000002 轉數快 參考編號: FPS20260306HK0012"));
+    QVERIFY(items.contains("收據 000003 現金"));
+
+    PageSurface surface;
+    LayStatement(surface, ReadStatementCentre(), st);
+    const QStringList boxes = textBoxes(surface, 1);
+    for (const QString line :
+         {"收據 000002 轉數快", "參考編號: FPS20260306HK0012", "收據 000003 現金"})
+        QVERIFY2(boxes.contains(line), qPrintable(line + " | " + boxes.join(" | ")));
+    QCOMPARE(textBoxFault(surface), QString());
+    QCOMPARE(textOutsideThePage(surface), QString());
+    // The balance due after the payments, as the store has it.
+    QCOMPARE(st.balanceDue, qint64(32000 - 16000));
+    QVERIFY(surface.texts(1).contains(CentsText(st.balanceDue)));
+    QVERIFY(StatementPdf(ReadStatementCentre(), st).startsWith("%PDF-"));
+}
+
 void TestStatementPrint::exportedStatementSaysWhoseAndWhen_data() {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("ending");
-    QTest::newRow("csv") << "Comma 分隔檔案 (*.csv)"
-                         << "csv";
+    QTest::newRow("csv") << CsvFilter << "csv";
     QTest::newRow("pdf") << "PDF 檔案 (*.pdf)"
                          << "pdf";
 }

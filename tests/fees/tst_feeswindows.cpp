@@ -110,8 +110,7 @@ private slots:
     void teacherFormPayRow_data();
     void teacherFormPayRow();
     void outstandingOpensAtThePeriodsEnd();
-    void chargingChangeNamesTheBalances_data();
-    void chargingChangeNamesTheBalances();
+    void chargingRulesAreShownNotChanged();
     void paymentHeadingsStandOverTheirCells();
     void figuresHaveTwoDecimals();
     void followsOtherDesksKeepingTheSelection();
@@ -148,6 +147,9 @@ void TestFeesWindows::paymentByKeysPrintsItsReceipt() {
         QVERIFY2(receipt.contains(expected), qPrintable(expected + " | " + receipt.join(" | ")));
     QCOMPARE(w.balanceLabel->text(), QString("結欠: -914.50"));
     QCOMPARE(Column(w.paymentGrid, 0), QStringList{"000001"});
+    // The payment list and the statement's line show the cheque's number.
+    QCOMPARE(Column(w.paymentGrid, 4), QStringList{"CHQ 000321"});
+    QCOMPARE(Column(w.grid, 1).value(3), QString("收據 000001 現金 參考編號: CHQ 000321"));
     QCOMPARE(Column(w.grid, 5).value(3), QString("1234.50"));
 }
 
@@ -169,7 +171,7 @@ void TestFeesWindows::receiptAndStatementNameTheHandler() {
     QCOMPARE(s.pending(), 0);
     QVERIFY2(receipt.contains("經手人") && receipt.contains("陳老闆"),
              qPrintable(receipt.join(" | ")));
-    QCOMPARE(Column(w.paymentGrid, 6), QStringList{"陳老闆"});
+    QCOMPARE(Column(w.paymentGrid, 7), QStringList{"陳老闆"});
 
     PageSurface statement;
     s.then([&](QDialog* d) {
@@ -244,7 +246,7 @@ void TestFeesWindows::voidKeepsTheReceiptInTheList() {
                                "2026/03/05\n\n作廢原因:"));
     QCOMPARE(s.messages, QStringList{"請輸入作廢原因."});
     QCOMPARE(Column(w.paymentGrid, 0), QStringList{"000001"});
-    QCOMPARE(Column(w.paymentGrid, 5), QStringList{"已作廢: 支票退回"});
+    QCOMPARE(Column(w.paymentGrid, 6), QStringList{"已作廢: 支票退回"});
     QCOMPARE(w.balanceLabel->text(), QString("結欠: 320.00"));
 }
 
@@ -422,51 +424,25 @@ void TestFeesWindows::outstandingOpensAtThePeriodsEnd() {
     QCOMPARE(s.messages, QStringList{"2 個資料已成功輸出到" + written + ".csv, 開啟嗎?"});
 }
 
-void TestFeesWindows::chargingChangeNamesTheBalances_data() {
-    QTest::addColumn<bool>("leave");
-    QTest::addColumn<bool>("answer");
-    QTest::addColumn<QString>("question");
-    QTest::newRow("absent, declined")
-        << false << false << "缺席收費 改為 不收費: 全中心適用, 1 位學生的結欠會改變. 確定嗎?";
-    QTest::newRow("absent, confirmed")
-        << false << true << "缺席收費 改為 不收費: 全中心適用, 1 位學生的結欠會改變. 確定嗎?";
-    QTest::newRow("leave, confirmed")
-        << true << true << "請假收費 改為 收費: 全中心適用, 2 位學生的結欠會改變. 確定嗎?";
-}
-
-// A charging rule holds for every student: its change says how many
-// balances it changes, and a No leaves the rule and the box as they were.
-void TestFeesWindows::chargingChangeNamesTheBalances() {
-    QFETCH(bool, leave);
-    QFETCH(bool, answer);
-    QFETCH(QString, question);
+// The charging rules are the centre's: the fees window shows the ones in
+// force, as the balance follows them, and has nothing to change them with.
+void TestFeesWindows::chargingRulesAreShownNotChanged() {
     FreshDatabase fresh;
     MarchCentre centre;
-    const Reference<Student> other = AddStudent(3, "李四");
-    Attend(AddLesson(centre.c, centre.t1, At(2026, 3, 23, 10), 50, 1), other, OnLeave);
-    // A free lesson changes nobody's balance.
-    Attend(AddLesson(centre.c, centre.t1, At(2026, 3, 24, 10), 0, 1), other, Absent);
-    Database().commit();
     TFeesForm w(nullptr);
     ShowMarch(w, centre.s);
-    const ChargingRules before = FeesStore().chargingRules();
-    QCheckBox* box = leave ? w.chargeLeave : w.chargeAbsent;
-    const bool was = box->isChecked();
-    ModalScript s;
-    if (answer)
-        s.yes();
-    else
-        s.no();
-    box->click();
-    QCOMPARE(s.messages, QStringList{question});
-    const ChargingRules after = FeesStore().chargingRules();
-    const bool stored = leave ? after.chargeLeave : after.chargeAbsent;
-    QCOMPARE(stored, answer ? !was : was);
-    QCOMPARE(box->isChecked(), stored);
-    QCOMPARE(leave ? after.chargeAbsent : after.chargeLeave,
-             leave ? before.chargeAbsent : before.chargeLeave);
-    QCOMPARE(w.balanceLabel->text(),
-             QString("結欠: ") + (answer ? (leave ? "500.00" : "200.00") : "320.00"));
+    QCOMPARE(w.chargingRules->text(), QString("收費規則: 缺席收費, 請假不收費"));
+    QCOMPARE(w.balanceLabel->text(), QString("結欠: 320.00"));
+    QVERIFY(w.findChildren<QCheckBox*>().isEmpty());
+
+    ChargingRules rules;
+    rules.chargeAbsent = false;
+    rules.chargeLeave = true;
+    FeesStore().setChargingRules(rules);
+    TFeesForm again(nullptr);
+    ShowMarch(again, centre.s);
+    QCOMPARE(again.chargingRules->text(), QString("收費規則: 缺席不收費, 請假收費"));
+    QCOMPARE(again.balanceLabel->text(), QString("結欠: 380.00"));
 }
 
 // In the payment grid only the amount is a figure: its heading stands
@@ -484,7 +460,8 @@ void TestFeesWindows::paymentHeadingsStandOverTheirCells() {
         const int a = model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
         alignments << ((a & Qt::AlignRight) ? "right" : "left");
     }
-    QCOMPARE(alignments, (QStringList{"left", "left", "right", "left", "left", "left", "left"}));
+    QCOMPARE(alignments,
+             (QStringList{"left", "left", "right", "left", "left", "left", "left", "left"}));
 }
 
 // Hours and amounts carry two decimals, whole hours and zero included.
@@ -531,8 +508,8 @@ void TestFeesWindows::followsOtherDesksKeepingTheSelection() {
     rules.chargeAbsent = false;
     FeesStore().setChargingRules(rules);
     emit OtherDesks::instance().changed();
-    QCOMPARE(Column(w.paymentGrid, 5), (QStringList{"已作廢: 重複", "", ""}));
-    QVERIFY(!w.chargeAbsent->isChecked());
+    QCOMPARE(Column(w.paymentGrid, 6), (QStringList{"已作廢: 重複", "", ""}));
+    QCOMPARE(w.chargingRules->text(), QString("收費規則: 缺席不收費, 請假不收費"));
     QCOMPARE(w.balanceLabel->text(), QString("結欠: 80.00"));
     QCOMPARE(w.paymentGrid->cell(0, w.paymentGrid->row()), QString("000002"));
 }

@@ -1,6 +1,6 @@
 // The owner's override where a clerk meets an owner-only act in the
 // windows: a void, deleting a student, a teacher or a course, a teacher's
-// pay rate and the charging rules. A wrong owner password or a cancelled
+// pay rate and the mail settings. A wrong owner password or a cancelled
 // override changes nothing; the right one does the act, and the trail
 // names the clerk and the owner.
 #include "Staffdesk.h"
@@ -26,7 +26,6 @@
 #include "Velmodatabase.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QInputDialog>
@@ -77,7 +76,6 @@ private slots:
     void clerksDeletionsNeedTheOwner_data();
     void clerksDeletionsNeedTheOwner();
     void teacherPayRateNeedsTheOwner();
-    void chargingRulesComeBackWithoutTheOwner();
     void mailSettingsNeedTheOwner();
     void restoreIsNotStartedWithoutTheOwner();
 };
@@ -139,7 +137,7 @@ void TestOwnerOverride::clerksVoidNeedsTheOwner() {
     Command(&w, Qt::Key_F4);
     QCOMPARE(s.pending(), 0);
     QVERIFY(FeesStore().payment(payment)->voided);
-    QVERIFY(ColumnTexts(w.paymentGrid, 5).first().startsWith("已作廢"));
+    QVERIFY(ColumnTexts(w.paymentGrid, 6).first().startsWith("已作廢"));
     QVERIFY(!StaffSession::May(Act::VoidPayment));
 
     const auto voids =
@@ -250,26 +248,6 @@ void TestOwnerOverride::teacherPayRateNeedsTheOwner() {
     Command(&w, Qt::Key_F3);
     QCOMPARE(PeopleStore().read(teacher)->payRate, 15000);
     QCOMPARE(s.pending(), 0);
-}
-
-// The charging switches: without the owner the box shows the rule stored.
-void TestOwnerOverride::chargingRulesComeBackWithoutTheOwner() {
-    FreshDatabase fresh;
-    TurnOnWithClerk();
-    LogInAs("clerk");
-    TFeesForm w(nullptr);
-    ShowActive(w);
-    const bool before = FeesStore().chargingRules().chargeAbsent;
-    QCOMPARE(w.chargeAbsent->isChecked(), before);
-    ModalScript s;
-    s.yes().then(EscapeStep());
-    w.chargeAbsent->click();
-    QCOMPARE(w.chargeAbsent->isChecked(), before);
-    QCOMPARE(FeesStore().chargingRules().chargeAbsent, before);
-    s.yes().then(TypeLogIn("boss", OwnerPassword));
-    w.chargeAbsent->click();
-    QCOMPARE(w.chargeAbsent->isChecked(), !before);
-    QCOMPARE(FeesStore().chargingRules().chargeAbsent, !before);
 }
 
 // The mail settings: without the owner the window stays open with what

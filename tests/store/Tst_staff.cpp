@@ -56,6 +56,7 @@ private slots:
     void kindsAndActs();
     void recordChangesEnterTheTrail();
     void overrideNamesOwnerAndClerk();
+    void oneOverrideForTheCentresSettings();
     void fiveWrongPasswordsWait();
     void membersAreCheckedAndOneOwnerStays();
     void eachKindNarrowsAsKindOfTellsIt();
@@ -245,6 +246,48 @@ void TestStaff::overrideNamesOwnerAndClerk() {
     const auto overrides = trail({NeverSet, NeverSet, QString(), "授權", QString(), 0});
     QCOMPARE(overrides.size(), 1);
     QCOMPARE(overrides[0].detail, ActName(Act::VoidPayment));
+}
+
+// The centre's details and its charging rules are saved together, each the
+// owner's act: an override for the details alone does not change the
+// rules, and the refused save leaves the details unsaved too; one override
+// for both saves both, and the trail names both acts in one entry.
+void TestStaff::oneOverrideForTheCentresSettings() {
+    FreshDatabase fresh;
+    UseLoginsOf(fresh);
+    CentreDetails details;
+    details.name = "明德補習社";
+    SettingsStore().saveCentreDetails(details);
+    TurnOnWithClerk();
+    LogInAs(LogInName("clerk"));
+    CentreDetails changed = details;
+    changed.telephone = "2345 6789";
+    ChargingRules rules;
+    rules.chargeLeave = true;
+    QVERIFY_THROWS_EXCEPTION(velmoError, SettingsStore().saveCentreSettings(changed, rules));
+
+    const LogInResult owner = StaffStore().checkOwner(LogInName("boss"), OwnerPassword);
+    QVERIFY(owner.ok());
+    {
+        OverrideScope detailsOnly(owner.member.record, OwnerPassword, Act::ChangeCentreDetails);
+        QVERIFY_THROWS_EXCEPTION(velmoError, SettingsStore().saveCentreSettings(changed, rules));
+    }
+    QVERIFY(!Database().inTransaction());
+    QCOMPARE(SettingsStore().centreDetails(), details);
+    QVERIFY(!FeesStore().chargingRules().chargeLeave);
+    {
+        OverrideScope both(owner.member.record, OwnerPassword,
+                           {Act::ChangeCentreDetails, Act::ChangeCharging});
+        QVERIFY(StaffSession::May(Act::ChangeCharging));
+        SettingsStore().saveCentreSettings(changed, rules);
+    }
+    QVERIFY(!StaffSession::May(Act::ChangeCharging));
+    QCOMPARE(SettingsStore().centreDetails(), changed);
+    QVERIFY(FeesStore().chargingRules().chargeLeave);
+    LogInAs(LogInName("boss"));
+    const auto overrides = trail({NeverSet, NeverSet, QString(), "授權", QString(), 0});
+    QCOMPARE(overrides.size(), 2);
+    QCOMPARE(overrides[1].detail, QString("更改補習社資料、更改收費規則"));
 }
 
 // Five wrong passwords in a row make the next try wait 30 s, even with the
