@@ -3,6 +3,7 @@
 #include "Backupsnapshot.h"
 #include "Backupstore.h"
 #include "Messageboxes.h"
+#include "Settingsstore.h"
 #include "Storecall.h"
 #include "Velmodatabase.h"
 
@@ -62,6 +63,9 @@ QWidget* BackupStrip::owner() const {
 void BackupStrip::startDailyBackup() {
     if (!Database().isOpen() || running())
         return;
+    // A new database gets the default settings, whose daily backup starts
+    // the next day.
+    StoreCall(window(), [] { SettingsStore().backupSettings(); });
     // What an interrupted backup or restore of an earlier run left behind.
     StoreCall(window(), [] { BackupStore().removeLeftovers(); });
     QStringList archives;

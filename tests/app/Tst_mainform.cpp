@@ -128,6 +128,8 @@ void TestMainForm::startsInEmptyFolderAndEndsOnF12() {
     QCOMPARE(w.companyName->text(), QString("明德補習社"));
     QCOMPARE(CentreName(Database()), QString("明德補習社"));
     QVERIFY(!w.startupFailed);
+    // The automatic backups' defaults are written at the first start.
+    QCOMPARE(Database().scalar("SELECT COUNT(*) FROM BackupRecord").toInt(), 1);
     activate(&w);
 
     s.no();
