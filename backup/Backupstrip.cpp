@@ -113,15 +113,14 @@ void BackupStrip::startArchiving() {
         return;
     }
     archivePercent_ = 0;
-    worker_ = QThread::create([this] { archiveAll(); });
+    worker_ = QThread::create([this, member = snapshot_->member()] { archiveAll(member); });
     worker_->start();
     watchTimer_.start();
 }
 
 // On the worker: the archives one after the other from the snapshot; a
 // failed one is noted and the next is still written.
-void BackupStrip::archiveAll() {
-    const ArchiveMember member = snapshot_->member();
+void BackupStrip::archiveAll(const ArchiveMember& member) {
     const int count = archives_.size();
     for (int i = 0; i < count; ++i) {
         ArchiveWriter writer;

@@ -7,6 +7,8 @@
 // work files and temporary archives, which the next start removes.
 #pragma once
 
+#include "Archivewriter.h"
+
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -53,7 +55,7 @@ private:
 
     void stepSnapshot();
     void startArchiving();
-    void archiveAll();
+    void archiveAll(const ArchiveMember& member);
     void watchArchiving();
     void endBackup(const QList<Written>& written);
     void showPercent(int percent);
