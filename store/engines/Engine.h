@@ -7,7 +7,6 @@
 
 #include "Archivewriter.h"
 #include "Changewatch.h"
-#include "Stepcopy.h"
 
 #include <QString>
 
@@ -109,11 +108,6 @@ public:
     // Writes every record, as of one moment, into target, a new database
     // file of this version. False with the reason.
     virtual bool copyRecordsToFile(const QString& target, QString* error) = 0;
-    // The same copy taken in steps between the desk's own work (the daily
-    // backup's snapshot); in one step where the engine reads it at once.
-    virtual std::unique_ptr<StepCopy> copyRecordsInSteps(const QString& target) {
-        return std::make_unique<WholeCopy>(*this, target);
-    }
     // Every stored definition (tables and their columns, rules, indexes,
     // functions, triggers) as text, one a line in a fixed order, read from
     // the database's own catalogue: what a digest pins to the version.

@@ -275,10 +275,6 @@ bool FileEngine::copyRecordsToFile(const QString& target, QString* error) {
     return SnapshotDatabase(path_, target, error);
 }
 
-std::unique_ptr<StepCopy> FileEngine::copyRecordsInSteps(const QString& target) {
-    return std::make_unique<PageCopy>(connection(), target);
-}
-
 void FileEngine::takeRecordsFrom(const QString&) {
     throw velmoError("資料庫檔案只能整個取代.");
 }

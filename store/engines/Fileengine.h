@@ -42,7 +42,6 @@ public:
     std::unique_ptr<StatementSource> secondReader() override;
     std::optional<ArchiveMember> liveFileMember(const QString& name) override;
     bool copyRecordsToFile(const QString& target, QString* error) override;
-    std::unique_ptr<StepCopy> copyRecordsInSteps(const QString& target) override;
     void takeRecordsFrom(const QString& checkedFile) override;
     std::string definitions() override;
     void keepTrail(bool on) override;

@@ -1,6 +1,7 @@
 #include "Stepcopy.h"
 
 #include "Engine.h"
+#include "Fileengine.h"
 #include "Messagedetails.h"
 #include "Velmoerror.h"
 
@@ -95,4 +96,10 @@ bool WholeCopy::step(int) {
         throw velmoError(error);
     done_ = true;
     return true;
+}
+
+std::unique_ptr<StepCopy> CopyRecordsInSteps(StoreEngine& engine, const QString& target) {
+    if (auto* file = dynamic_cast<FileEngine*>(&engine))
+        return std::make_unique<PageCopy>(file->connection(), target);
+    return std::make_unique<WholeCopy>(engine, target);
 }

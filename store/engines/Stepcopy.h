@@ -47,6 +47,10 @@ private:
     bool done_ = false;
 };
 
+// The copy of the records an engine takes in steps: a file's pages, or a
+// server's records in one go.
+std::unique_ptr<StepCopy> CopyRecordsInSteps(StoreEngine& engine, const QString& target);
+
 // The copy an engine makes in one go (copyRecordsToFile), taken at the
 // first step.
 class WholeCopy : public StepCopy {

@@ -26,7 +26,7 @@ QString BackupSnapshot::begin() {
                    WithDetails("不能在資料庫所在的資料夾建立暫存檔. 請檢查資料夾的權限和磁碟空間.",
                                file_->error());
     try {
-        copy_ = db_.engine().copyRecordsInSteps(file_->name());
+        copy_ = CopyRecordsInSteps(db_.engine(), file_->name());
     } catch (const velmoError& e) {
         fault_ = e.message();
     }
