@@ -20,6 +20,8 @@ namespace {
 
 // How long one step of the snapshot may hold the window, in milliseconds.
 constexpr int StepMs = 15;
+// How long after the start the snapshot's first step comes, in milliseconds.
+constexpr int FirstStepDelayMs = 300;
 // The snapshot's share of the progress shown; the archives take the rest.
 constexpr int SnapshotShare = 15;
 // The largest archive file: no splitting in practice.
@@ -91,7 +93,11 @@ void BackupStrip::start(const QStringList& archives) {
     showPercent(0);
     show();
     raise();
-    stepTimer_.start();
+    // The window is drawn and ready for the clerk before the copy begins.
+    QTimer::singleShot(FirstStepDelayMs, this, [this] {
+        if (snapshot_ && !worker_)
+            stepTimer_.start();
+    });
 }
 
 // One short step of the snapshot between the window's own work.
