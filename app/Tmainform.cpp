@@ -116,11 +116,12 @@ void TMainForm::placeAuditButton() {
     staffBar->memberText->setFixedWidth(bar.width() - 580);
 }
 
-// The daily backup's progress, just above the staff strip, while it runs.
+// The daily backup's progress, between the last row of buttons and the
+// staff strip, while it runs.
 void TMainForm::placeBackupStrip() {
     backupStrip = new BackupStrip(this);
     const QRect bar = staffBar->geometry();
-    backupStrip->setGeometry(0, bar.top() - 30, width(), 28);
+    backupStrip->setGeometry(0, bar.top() - 23, width(), 22);
 }
 
 void TMainForm::buildButtons() {
