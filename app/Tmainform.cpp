@@ -1,5 +1,6 @@
 #include "Tmainform.h"
 
+#include "Backupstrip.h"
 #include "Cp950.h"
 #include "Helpfiles.h"
 #include "Messageboxes.h"
@@ -100,6 +101,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     buildButtons();
     staffBar = new StaffBar(this);
     placeAuditButton();
+    placeBackupStrip();
     CentreOnScreen(this);
 }
 
@@ -112,6 +114,14 @@ void TMainForm::placeAuditButton() {
     audit->setFocusPolicy(Qt::NoFocus);
     audit->raise();
     staffBar->memberText->setFixedWidth(bar.width() - 580);
+}
+
+// The daily backup's progress, between the last row of buttons and the
+// staff strip, while it runs.
+void TMainForm::placeBackupStrip() {
+    backupStrip = new BackupStrip(this);
+    const QRect bar = staffBar->geometry();
+    backupStrip->setGeometry(0, bar.top() - 23, width(), 22);
 }
 
 void TMainForm::buildButtons() {
@@ -197,8 +207,8 @@ void TMainForm::FormShow() {
     if (name.trimmed().isEmpty())
         AskCentreName(this);
     showCentreName();
-    TBackupForm backup(this);
-    backup.StartupBackup();
+    // The daily backup runs while the clerk works; the strip shows it.
+    backupStrip->startDailyBackup();
 }
 
 void TMainForm::refuseStartup(const QString& message) {
@@ -246,6 +256,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
             a->setEnabled(false);
     }
     OtherDesks::instance().stop();
+    // The daily backup under way is finished, never cut off.
+    backupStrip->waitForEnd();
     TBackupForm backup(this);
     backup.ExitBackup();
     event->accept();
@@ -295,6 +307,11 @@ void TMainForm::reportActionExecute() {
     runModule<TReportForm>(this);
 }
 void TMainForm::backupActionExecute() {
+    // A restore would replace the records the daily backup is reading.
+    if (backupStrip->running()) {
+        InfoBox("每日備份正在進行, 請在備份完成後再開啟備份視窗.", this);
+        return;
+    }
     runModule<TBackupForm>(this);
 }
 void TMainForm::feesActionExecute() {

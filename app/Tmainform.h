@@ -1,10 +1,12 @@
 // The main window: a launcher with one button per module, reached also by
-// F1 to F12. Showing it the first time opens the database and makes the
-// start-up backup; closing it asks "關閉系統?" and makes the exit backup.
+// F1 to F12. Showing it the first time opens the database and starts the
+// daily backup, which runs while the window is used; closing it asks
+// "關閉系統?", waits for the daily backup and makes the exit backup.
 #pragma once
 
 #include <QWidget>
 
+class BackupStrip;
 class QAction;
 class QLabel;
 class QPushButton;
@@ -34,6 +36,8 @@ public:
     QAction* centreAction;
     // Who is logged in, with 職員帳戶, 登出 and 鎖定.
     StaffBar* staffBar;
+    // The daily backup's progress while it runs beside the clerk's work.
+    BackupStrip* backupStrip;
 
     // Set when the window closes itself after a start-up failure.
     bool startupFailed = false;
@@ -66,6 +70,7 @@ private:
 
     void buildButtons();
     void placeAuditButton();
+    void placeBackupStrip();
 
     void refuseStartup(const QString& message);
     bool shown_ = false;

@@ -4,6 +4,7 @@
 #include "Settingsstore.h"
 #include "Staffsession.h"
 #include "Trail.h"
+#include "Workfile.h"
 
 #include "Archivereader.h"
 #include "Archivewriter.h"
@@ -36,45 +37,6 @@ bool IsFolder(const QString& text) {
 QString InFolder(const QString& folder, const QString& name) {
     return folder.endsWith('/') ? folder + name : folder + "/" + name;
 }
-
-// A hidden temporary name beside file, for work on its behalf:
-// ".Tavelin.vel.snapshot.XXXXXX". removeLeftovers() knows these names.
-QString HiddenNameBeside(const QString& file, const QString& purpose) {
-    const QFileInfo info(file);
-    return info.absolutePath() + "/." + info.fileName() + "." + purpose + ".XXXXXX";
-}
-
-// The journal files SQLite may leave beside a database file.
-const char* const JournalEndings[] = {"-journal", "-wal", "-shm"};
-
-// A hidden work file beside the database, removed with its journal files
-// unless kept.
-class WorkFile {
-public:
-    WorkFile(const QString& database, const QString& purpose)
-        : file_(HiddenNameBeside(database, purpose)) {
-        file_.setAutoRemove(false);
-        made_ = file_.open();
-        file_.close();
-    }
-    ~WorkFile() {
-        if (!made_)
-            return;
-        for (const char* ending : JournalEndings)
-            QFile::remove(name() + ending);
-        if (!kept_)
-            QFile::remove(name());
-    }
-    bool made() const { return made_; }
-    QString name() const { return file_.fileName(); }
-    QString error() const { return file_.errorString(); }
-    void keep() { kept_ = true; }
-
-private:
-    QTemporaryFile file_;
-    bool made_ = false;
-    bool kept_ = false;
-};
 
 // The bytes one unpacked database may take in folder: a restore needs the
 // unpacked copy and the new database side by side, and leaves a margin.
@@ -271,6 +233,17 @@ QString BackupStore::writeArchiveOnly(ArchiveWriter& writer, const QString& file
     } catch (const velmoError& e) {
         return e.message();
     }
+}
+
+QString BackupStore::archiveSnapshot(ArchiveWriter& writer, const ArchiveMember& snapshot,
+                                     const QString& fileName) {
+    if (!writer.backup({snapshot}, fileName))
+        return ArchiveFault(writer, fileName);
+    return QString();
+}
+
+void BackupStore::noteArchive(const QString& fileName) {
+    AuditStore(db_).note(AuditAct::Backup, fileName);
 }
 
 // The records of the server, read as of one moment into a database file

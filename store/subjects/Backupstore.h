@@ -7,13 +7,13 @@
 // back as values: no dialogs here.
 #pragma once
 
+#include "Archivewriter.h"
 #include "Records.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-class ArchiveWriter;
 class velmoDatabase;
 velmoDatabase& Database();
 
@@ -62,6 +62,15 @@ public:
     // size limit and events set by the caller). Returns empty when the
     // archive is complete, else why not.
     QString writeArchive(ArchiveWriter& writer, const QString& fileName);
+
+    // Writes the archive of a whole snapshot (BackupSnapshot) into
+    // fileName. Uses no connection to the records, so it may run on a
+    // thread of its own. Returns empty when the archive is complete, else
+    // why not.
+    static QString archiveSnapshot(ArchiveWriter& writer, const ArchiveMember& snapshot,
+                                   const QString& fileName);
+    // Notes an archive written off the window's thread in the audit trail.
+    void noteArchive(const QString& fileName);
 
     // Unpacks the database from archiveName beside the database file (when
     // there is room for it), checks it as a start-up does, brings it to

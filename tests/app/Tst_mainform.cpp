@@ -3,6 +3,8 @@
 // question, the function keys and the layout.
 #include "Testsupport.h"
 
+#include "Backupstrip.h"
+#include "Datetime.h"
 #include "Platformseams.h"
 #include "Settingsstore.h"
 #include "Thelpform.h"
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -105,6 +108,7 @@ private slots:
     void unreadableDatabaseIsRefused();
     void databaseHeldByAnotherProgramEndsTheStart();
     void secondCopyThroughAnotherFolderLeavesNothing();
+    void dailyBackupRunsBesideTheWorkAndTheExitWaitsForIt();
     void functionKeysF1AndF11();
     void longCentreNamesGetTheSmallerFont_data();
     void longCentreNamesGetTheSmallerFont();
@@ -124,6 +128,8 @@ void TestMainForm::startsInEmptyFolderAndEndsOnF12() {
     QCOMPARE(w.companyName->text(), QString("明德補習社"));
     QCOMPARE(CentreName(Database()), QString("明德補習社"));
     QVERIFY(!w.startupFailed);
+    // The automatic backups' defaults are written at the first start.
+    QCOMPARE(Database().scalar("SELECT COUNT(*) FROM BackupRecord").toInt(), 1);
     activate(&w);
 
     s.no();
@@ -143,6 +149,62 @@ void TestMainForm::startsInEmptyFolderAndEndsOnF12() {
     Database().close();
     QVERIFY(Database().open("Tavelin"));
     QCOMPARE(CentreName(Database()), QString("明德補習社"));
+}
+
+// The first start of the day shows the window at once with the daily
+// backup under way in its strip: the clerk's changes go in meanwhile, the
+// backup window waits for it, and closing the program waits for it with a
+// message; it ends whole, with no work file left.
+void TestMainForm::dailyBackupRunsBesideTheWorkAndTheExitWaitsForIt() {
+    EmptyFolder folder;
+    {
+        velmoDatabase records;
+        QVERIFY(records.open("Tavelin"));
+        SettingsStore(records).saveCentreName("明德補習社");
+        for (int i = 1; i <= 3000; ++i) {
+            Student s;
+            s.id = i;
+            s.chineseName = QString("學生%1").arg(i);
+            s.remark = QString("備註").repeated(300);
+            records.insert(s);
+        }
+        const qint64 yesterday = ToDbDateTime(QDateTime::currentDateTime().addDays(-1));
+        records.execute("INSERT INTO BackupRecord(everyday, lastBackupDate) VALUES(1, ?)",
+                        {yesterday});
+        records.commit();
+    }
+    ModalScript s;
+    TMainForm w;
+    w.show();
+    QVERIFY(!w.startupFailed);
+    QVERIFY(w.backupStrip->running());
+    QVERIFY(w.backupStrip->isVisible());
+    activate(&w);
+
+    Student late;
+    late.id = 9001;
+    late.chineseName = "備份期間加入";
+    Database().insert(late);
+    Database().commit();
+    s.ok();
+    PressKey(&w, Qt::Key_F10);
+    QCOMPARE(s.messages, QStringList({"每日備份正在進行, 請在備份完成後再開啟備份視窗."}));
+
+    bool waitShown = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            waitShown |= top->objectName() == "backupWait" && top->isVisible();
+    });
+    look.start(5);
+    s.yes();
+    PressKey(&w, Qt::Key_F12);
+    QVERIFY(!w.isVisible());
+    QVERIFY(waitShown);
+    QVERIFY(!w.backupStrip->running());
+    QCOMPARE(s.pending(), 0);
+    QVERIFY(QFile::exists(folder.file("Tavelin0.vbf")));
+    QCOMPARE(QDir(folder.path()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestMainForm::centreNameIsAskedUntilStored() {

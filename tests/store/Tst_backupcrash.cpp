@@ -1,4 +1,5 @@
-// Kills the start-of-run backup, the end-of-run backup, a manual backup and
+// Kills the start-of-run backup (written at once, and as the main window
+// writes it beside the clerk's work), the end-of-run backup, a manual backup and
 // a restore at random moments, and starts again after each kill the way
 // the program does: the records are all there, every archive in the
 // folders is a whole one (an archive being replaced is the old or the new
@@ -29,7 +30,7 @@
 
 namespace {
 
-const QStringList Actions = {"startup", "exit", "manual", "restore"};
+const QStringList Actions = {"startup", "background", "exit", "manual", "restore"};
 
 void addRecords() {
     const auto t = AddTeacher(1, "陳大文");
@@ -184,10 +185,10 @@ void TestBackupCrash::killedAtRandomMomentsLeavesNothingBehind() {
         Database().close();
     }
     QDir::setCurrent(previous);
-    qInfo("seed %u: %d runs, %d killed; spans startup %lld, exit %lld, manual %lld, restore "
-          "%lld ms",
-          seed, runs, killed, spanMs["startup"], spanMs["exit"], spanMs["manual"],
-          spanMs["restore"]);
+    qInfo("seed %u: %d runs, %d killed; spans startup %lld, background %lld, exit %lld, manual "
+          "%lld, restore %lld ms",
+          seed, runs, killed, spanMs["startup"], spanMs["background"], spanMs["exit"],
+          spanMs["manual"], spanMs["restore"]);
     // Most runs must have been cut off in the middle of their work.
     QVERIFY(killed >= runs / 2);
 }

@@ -6,6 +6,7 @@
 
 #include "Archivereader.h"
 #include "Archivewriter.h"
+#include "Backupsnapshot.h"
 #include "Backupstore.h"
 #include "Clock.h"
 #include "Reportfixture.h"
@@ -18,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+
+#include <thread>
 
 namespace {
 
@@ -42,6 +45,7 @@ private slots:
     void startupBackupOncePerDayInTheChosenFolders();
     void exitBackupOnlyWhenChosen();
     void archiveGivesBackTheRecords();
+    void snapshotInStepsHoldsTheLastCommitBeforeItIsWhole();
     void archiveRefusedOverTheDatabaseFile();
     void heldDatabaseFailsTheBackupWithAReason();
     void refusedRestoreChangesNothing();
@@ -126,6 +130,62 @@ void TestBackupStore::archiveGivesBackTheRecords() {
     QVERIFY(HiddenFilesIn(fresh.folder()).isEmpty());
     QVERIFY(Database().open("Tavelin"));
     QCOMPARE(StoredRows(Database()), atBackup);
+}
+
+// The daily backup's snapshot is copied while the desk works on: what the
+// desk commits before the copy is whole is in the archive, what it
+// commits after is not, and a step while the desk's change is still open
+// copies nothing of it.
+void TestBackupStore::snapshotInStepsHoldsTheLastCommitBeforeItIsWhole() {
+    FreshDatabase fresh;
+    addRecords();
+    // Enough pages that the copy takes several steps on a file.
+    for (int i = 100; i < 3100; ++i) {
+        Student s;
+        s.id = i;
+        s.chineseName = QString("學生%1").arg(i);
+        s.remark = QString("備註").repeated(200);
+        Database().insert(s);
+    }
+    Database().commit();
+
+    BackupSnapshot snapshot;
+    QCOMPARE(snapshot.begin(), QString());
+    const bool wholeAtOnce = snapshot.step(0);
+    QCOMPARE(snapshot.fault(), QString());
+    QCOMPARE(wholeAtOnce, Database().onServer());
+    if (!wholeAtOnce) {
+        const int before = snapshot.percent();
+        QVERIFY(before < 100);
+        // The desk's change, open: the copy waits for it.
+        Database().execute("UPDATE Student SET remark = '改了' WHERE id = 1");
+        QVERIFY(!snapshot.step(50));
+        QCOMPARE(snapshot.percent(), before);
+        Database().commit();
+        AddStudent(9001, "複製期間加入");
+        Database().commit();
+    }
+    QVERIFY(snapshot.finish());
+    QCOMPARE(snapshot.fault(), QString());
+    const QStringList atSnapshot = StoredRows(Database());
+    AddStudent(9002, "複製完成後加入");
+    Database().commit();
+
+    // Archived on a thread of its own while nothing else is read.
+    const QString archive = fresh.folder() + "/daily.vbf";
+    QString fault = "not run";
+    std::thread worker([&] {
+        ArchiveWriter writer;
+        fault = BackupStore::archiveSnapshot(writer, snapshot.member(), archive);
+    });
+    worker.join();
+    QCOMPARE(fault, QString());
+    BackupStore().noteArchive(archive);
+
+    const RestoreOutcome outcome = BackupStore().restore(archive);
+    QCOMPARE(int(outcome.kind), int(RestoreOutcome::Restored));
+    QVERIFY(Database().open("Tavelin"));
+    QCOMPARE(StoredRows(Database()), atSnapshot);
 }
 
 void TestBackupStore::archiveRefusedOverTheDatabaseFile() {
