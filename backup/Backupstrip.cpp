@@ -84,10 +84,7 @@ void BackupStrip::start(const QStringList& archives) {
     snapshot_ = std::make_unique<BackupSnapshot>();
     const QString fault = snapshot_->begin();
     if (!fault.isEmpty()) {
-        QList<Written> written;
-        for (const QString& archive : archives)
-            written << Written{archive, fault};
-        endBackup(written);
+        failEvery(fault);
         return;
     }
     showPercent(0);
@@ -112,10 +109,7 @@ void BackupStrip::stepSnapshot() {
 
 void BackupStrip::startArchiving() {
     if (!snapshot_->whole()) {
-        QList<Written> written;
-        for (const QString& archive : archives_)
-            written << Written{archive, snapshot_->fault()};
-        endBackup(written);
+        failEvery(snapshot_->fault());
         return;
     }
     archivePercent_ = 0;
@@ -155,6 +149,14 @@ void BackupStrip::watchArchiving() {
         const std::lock_guard<std::mutex> hold(writtenLock_);
         written.swap(written_);
     }
+    endBackup(written);
+}
+
+// Without a whole snapshot no archive can be written: each fails alike.
+void BackupStrip::failEvery(const QString& fault) {
+    QList<Written> written;
+    for (const QString& archive : archives_)
+        written << Written{archive, fault};
     endBackup(written);
 }
 

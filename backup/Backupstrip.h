@@ -57,6 +57,7 @@ private:
     void startArchiving();
     void archiveAll(const ArchiveMember& member);
     void watchArchiving();
+    void failEvery(const QString& fault);
     void endBackup(const QList<Written>& written);
     void showPercent(int percent);
     QWidget* owner() const;
